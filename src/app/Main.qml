@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora
+
+ApplicationWindow {
+    id: window
+
+    required property VelmoraApp app
+    required property HomeScreenState home
+
+    width: 1280
+    height: 800
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+    title: window.app.title
+    color: Theme.windowBackground
+    font.family: Theme.fontFamily
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.windowBackground
+    Material.foreground: Theme.onSurface
+
+    StackView {
+        id: stack
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: HomeScreen {
+            home: window.home
+            app: window.app
+            Component.onCompleted: window.home.initialize()
+        }
+    }
+
+    SnackBar {
+        id: snackBar
+    }
+
+    Component {
+        id: formPage
+        AthleteFormPage {}
+    }
+    Component {
+        id: pickerPage
+        AthleteSheetPicker {}
+    }
+    Component {
+        id: confirmDialog
+        ConfirmDialog {}
+    }
+    Component {
+        id: technicianDialog
+        TechnicianDialog {}
+    }
+    Component {
+        id: organizationDialog
+        OrganizationDialog {}
+    }
+
+    function openDialog(component, properties) {
+        const dialog = component.createObject(window.contentItem, properties)
+        dialog.closed.connect(() => dialog.destroy())
+        dialog.open()
+        return dialog
+    }
+
+    Connections {
+        target: window.home
+        function onEditorRequested(request) { stack.push(formPage, { request: request }) }
+        function onPickerRequested(picker) { stack.push(pickerPage, { picker: picker }) }
+        function onConfirmationRequested(request) { window.openDialog(confirmDialog, { request: request }) }
+        function onTechnicianRequested(state) { window.openDialog(technicianDialog, { dialogState: state }) }
+        function onOrganizationRequested(request) { window.openDialog(organizationDialog, { request: request }) }
+        function onCloseTopPageRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+        function onMessageRequested(text) { snackBar.show(text) }
+    }
+}

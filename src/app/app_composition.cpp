@@ -1,0 +1,40 @@
+#include "app/app_composition.h"
+
+#include "app/velmora_app.h"
+#include "screens/home_screen.h"
+#include "screens/sheet_photo_provider.h"
+#include "theme/theme.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock,
+                               RandomSource &random)
+    : app(std::make_unique<VelmoraApp>(database))
+    , home(std::make_unique<HomeScreenState>(*app, HomeServices { database, fileDialogs, clock, random }))
+{
+}
+
+AppComposition::~AppComposition() = default;
+
+bool AppComposition::load(QQmlApplicationEngine &engine)
+{
+    engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider);
+    engine.setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue(app.get()) },
+                                  { QStringLiteral("home"), QVariant::fromValue(home.get()) } });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return false;
+    app->start();
+    return true;
+}
+
+void prepareApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    Theme::registerFonts();
+    QGuiApplication::setFont(QFont(Theme::instance().fontFamily()));
+}

@@ -1,0 +1,48 @@
+#include "app/velmora_app.h"
+
+#include "database/app_database.h"
+#include "theme/theme.h"
+
+VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
+    : QObject(parent)
+    , m_database(&database)
+    , m_themeStore(SettingsRepository(database))
+    , m_brandingStore(SettingsRepository(database))
+{
+}
+
+void VelmoraApp::start()
+{
+    // A failed load keeps the initial value for the whole run.
+    m_themeStore.load().then(this, [this](ThemeMode mode) { applyThemeMode(mode); }).onFailed(this, [] {});
+    m_brandingStore.load()
+        .then(this, [this](const BrandingSettings &settings) { applyBranding(settings); })
+        .onFailed(this, [] {});
+}
+
+QFuture<void> VelmoraApp::changeTheme(ThemeMode mode)
+{
+    applyThemeMode(mode);
+    return m_themeStore.save(mode);
+}
+
+QFuture<void> VelmoraApp::changeBranding(const BrandingSettings &settings)
+{
+    applyBranding(settings);
+    return m_brandingStore.save(settings);
+}
+
+void VelmoraApp::applyThemeMode(ThemeMode mode)
+{
+    Theme::instance().setDark(mode == ThemeMode::Dark);
+    if (mode == m_themeMode)
+        return;
+    m_themeMode = mode;
+    emit themeModeChanged();
+}
+
+void VelmoraApp::applyBranding(const BrandingSettings &settings)
+{
+    m_branding = settings;
+    emit brandingChanged();
+}

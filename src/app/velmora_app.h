@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/branding_settings.h"
+#include "services/branding_store.h"
+#include "services/theme_store.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AppDatabase;
+
+// The root state of the window: the theme mode and the organization branding. Both
+// load from the settings when the window starts and change only through changeTheme
+// and changeBranding, which show the new value at once and then persist it.
+class VelmoraApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
+
+    Q_PROPERTY(bool darkMode READ darkMode NOTIFY themeModeChanged)
+    Q_PROPERTY(QString title READ title NOTIFY brandingChanged)
+    Q_PROPERTY(QString organization READ organization NOTIFY brandingChanged)
+
+public:
+    explicit VelmoraApp(AppDatabase &database, QObject *parent = nullptr);
+
+    // Starts the two loads together; each applies on its own when it completes.
+    void start();
+
+    ThemeMode themeMode() const { return m_themeMode; }
+    bool darkMode() const { return m_themeMode == ThemeMode::Dark; }
+    const BrandingSettings &branding() const { return m_branding; }
+    QString title() const { return m_branding.title(); }
+    QString organization() const { return m_branding.organization(); }
+
+    QFuture<void> changeTheme(ThemeMode mode);
+    QFuture<void> changeBranding(const BrandingSettings &settings);
+
+    Q_INVOKABLE void setDarkMode(bool dark) { changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light); }
+
+    AppDatabase &database() const { return *m_database; }
+
+signals:
+    void themeModeChanged();
+    void brandingChanged();
+
+private:
+    void applyThemeMode(ThemeMode mode);
+    void applyBranding(const BrandingSettings &settings);
+
+    AppDatabase *m_database;
+    ThemeStore m_themeStore;
+    BrandingStore m_brandingStore;
+    ThemeMode m_themeMode = ThemeMode::Light;
+    BrandingSettings m_branding;
+};

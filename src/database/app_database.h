@@ -1,0 +1,80 @@
+#pragma once
+
+#include "database/sqlite.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+// The one database connection of the process. It lives on one worker thread; every
+// operation is a closure posted there and run whole, in the order issued, so a
+// transaction is never interleaved with another statement. The file is opened by the
+// first operation; operations issued while that opening is under way share its outcome.
+class AppDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PathResolver = std::function<QString()>;
+
+    // `resolvePath` runs on the worker when the connection is opened; it returns the
+    // database file's path or throws.
+    explicit AppDatabase(PathResolver resolvePath, QObject *parent = nullptr);
+    ~AppDatabase() override;
+
+    // The instance the application uses: the file in the per-user data folder.
+    static AppDatabase &instance();
+
+    // Completes once the connection is open, or fails with the opening's error.
+    QFuture<void> connection();
+
+    // Runs `work(connection)` on the worker; the future carries its result or exception.
+    template<typename F>
+    auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
+    {
+        using R = std::invoke_result_t<F, Sqlite::Connection &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        post([this, promise, work = std::move(work)](quint64 sequence) mutable {
+            try {
+                Sqlite::Connection &connection = openedConnection(sequence);
+                struct ResetAfterUse
+                {
+                    Sqlite::Connection &connection;
+                    ~ResetAfterUse() { connection.resetCachedStatements(); }
+                } resetAfterUse { connection };
+                if constexpr (std::is_void_v<R>) {
+                    work(connection);
+                } else {
+                    promise->addResult(work(connection));
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+private:
+    void post(std::function<void(quint64)> task);
+    Sqlite::Connection &openedConnection(quint64 sequence);
+
+    PathResolver m_resolvePath;
+    QThread m_thread;
+    QObject *m_worker = nullptr;
+    std::atomic<quint64> m_issued { 0 };
+    // Worker-thread state.
+    std::unique_ptr<Sqlite::Connection> m_connection;
+    quint64 m_failedUpTo = 0;
+    std::exception_ptr m_openFailure;
+};

@@ -1,0 +1,31 @@
+#include "app/app_composition.h"
+#include "database/app_database.h"
+#include "database/database_path_native.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "platform/random_source.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+int main(int argc, char *argv[])
+{
+    // QApplication rather than QGuiApplication: the native file and print dialogs are widgets.
+    QApplication application(argc, argv);
+    prepareApplication();
+    if (DatabasePath::supportDirectory().isEmpty())
+        qDebug() << "Velmora: no per-user data folder is available";
+
+    NativeFileDialogs fileDialogs;
+    SystemClock clock;
+    SecureRandomSource random;
+    AppComposition composition(AppDatabase::instance(), fileDialogs, clock, random);
+    QQmlApplicationEngine engine;
+    if (!composition.load(engine))
+        return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,209 @@
+#include "models/athlete_sheet.h"
+
+#include "data/assessment_definitions.h"
+#include "data/sheet_vocabulary.h"
+#include "models/text_rules.h"
+
+#include <atomic>
+
+namespace {
+
+quint64 nextPhotoRevision()
+{
+    static std::atomic<quint64> revision { 0 };
+    return ++revision;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+nlohmann::ordered_json AssessmentEntry::toJson() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["score"] = score;
+    json["priority"] = utf8(priority);
+    json["notes"] = utf8(notes);
+    return json;
+}
+
+AthleteSheet::AthleteSheet(Init init)
+    : m_id(std::move(init.id))
+    , m_createdAt(init.createdAt)
+    , m_updatedAt(init.updatedAt)
+    , m_fields(std::move(init.fields))
+    , m_checks(std::move(init.checks))
+    , m_assessments(std::move(init.assessments))
+    , m_photoBytes(std::move(init.photoBytes))
+    , m_photoRevision(nextPhotoRevision())
+    , m_authorFirstName(std::move(init.authorFirstName))
+    , m_authorLastName(std::move(init.authorLastName))
+    , m_isImported(init.isImported)
+{
+    const auto catalogue = assessmentCatalogue();
+    if (m_assessments.empty()) {
+        m_assessments.reserve(catalogue.size());
+        for (const auto &definition : catalogue)
+            m_assessments.appendUnique(definition.id.toString(), AssessmentEntry {});
+        return;
+    }
+    for (const auto &definition : catalogue) {
+        if (!m_assessments.contains(definition.id))
+            m_assessments.appendUnique(definition.id.toString(), AssessmentEntry {});
+    }
+}
+
+AthleteSheet AthleteSheet::newForAthlete(const AthleteSheet &previous, qint64 nowEpochMicros)
+{
+    const LocalDateTime now = LocalDateTime::fromEpochMicros(nowEpochMicros);
+    FieldMap fields;
+    for (QStringView key : SheetVocabulary::carriedOverKeys())
+        fields.appendUnique(key.toString(), previous.f(key));
+    fields.appendUnique(QStringLiteral("dataScheda"), isoDateText(now.date()));
+    return AthleteSheet({ .id = QString::number(nowEpochMicros),
+                          .createdAt = now,
+                          .updatedAt = now,
+                          .fields = std::move(fields),
+                          .photoBytes = previous.photoBytes() });
+}
+
+void AthleteSheet::setPhotoBytes(std::optional<QByteArray> bytes)
+{
+    m_photoBytes = std::move(bytes);
+    m_photoRevision = nextPhotoRevision();
+}
+
+QString AthleteSheet::f(QStringView key) const
+{
+    const QString *value = m_fields.find(key);
+    return value ? *value : QString();
+}
+
+bool AthleteSheet::c(QStringView key) const
+{
+    const bool *value = m_checks.find(key);
+    return value && *value;
+}
+
+AssessmentEntry &AthleteSheet::a(const QString &id)
+{
+    if (AssessmentEntry *entry = m_assessments.find(id))
+        return *entry;
+    return m_assessments.insertOrAssign(id, AssessmentEntry {});
+}
+
+void AthleteSheet::setField(const QString &key, const QString &value)
+{
+    m_fields.insertOrAssign(key, value);
+    m_derived.reset();
+    touch();
+}
+
+void AthleteSheet::removeField(QStringView key)
+{
+    if (m_fields.remove(key))
+        m_derived.reset();
+}
+
+void AthleteSheet::setCheck(const QString &key, bool value)
+{
+    m_checks.insertOrAssign(key, value);
+    touch();
+}
+
+void AthleteSheet::touch()
+{
+    m_updatedAt = LocalDateTime::now();
+}
+
+const AthleteSheet::Derived &AthleteSheet::derived() const
+{
+    if (m_derived)
+        return *m_derived;
+    Derived d;
+    const QString surname = TextRules::trim(f(u"cognome"));
+    const QString firstName = TextRules::trim(f(u"nome"));
+    d.displayName = TextRules::trim(surname + QLatin1Char(' ') + firstName);
+    if (d.displayName.isEmpty())
+        d.displayName = QStringLiteral("Nuovo atleta");
+    d.searchName = d.displayName.toLower();
+    d.sortSurname = surname.toLower();
+    d.sortFirstName = firstName.toLower();
+    if (!d.sortSurname.isEmpty() || !d.sortFirstName.isEmpty()) {
+        d.athleteKey = d.sortSurname + QLatin1Char('|') + d.sortFirstName;
+    } else {
+        const QString athleteId = TextRules::normalize(f(u"idAtleta"));
+        d.athleteKey = athleteId.isEmpty() ? QStringLiteral("sheet:") + m_id : QStringLiteral("id:") + athleteId;
+    }
+    m_derived = std::move(d);
+    return *m_derived;
+}
+
+QString AthleteSheet::displayName() const
+{
+    return derived().displayName;
+}
+
+const QString &AthleteSheet::athleteKey() const
+{
+    return derived().athleteKey;
+}
+
+const QString &AthleteSheet::searchName() const
+{
+    return derived().searchName;
+}
+
+const QString &AthleteSheet::sortSurname() const
+{
+    return derived().sortSurname;
+}
+
+const QString &AthleteSheet::sortFirstName() const
+{
+    return derived().sortFirstName;
+}
+
+LocalDateTime AthleteSheet::sheetDate() const
+{
+    const QString *text = m_fields.find(u"dataScheda");
+    if (text && !text->isEmpty()) {
+        if (auto parsed = LocalDateTime::parse(*text))
+            return *parsed;
+    }
+    return m_createdAt;
+}
+
+QString AthleteSheet::authorName() const
+{
+    return TextRules::trim(m_authorLastName + QLatin1Char(' ') + m_authorFirstName);
+}
+
+nlohmann::ordered_json AthleteSheet::toJson() const
+{
+    using Json = nlohmann::ordered_json;
+    Json json = Json::object();
+    json["id"] = utf8(m_id);
+    json["createdAt"] = utf8(m_createdAt.toString());
+    json["updatedAt"] = utf8(m_updatedAt.toString());
+    Json fields = Json::object();
+    for (const auto &[key, value] : m_fields)
+        fields[utf8(key)] = utf8(value);
+    json["fields"] = std::move(fields);
+    Json checks = Json::object();
+    for (const auto &[key, value] : m_checks)
+        checks[utf8(key)] = value;
+    json["checks"] = std::move(checks);
+    Json assessments = Json::object();
+    for (const auto &[key, entry] : m_assessments)
+        assessments[utf8(key)] = entry.toJson();
+    json["assessments"] = std::move(assessments);
+    json["photo"] = m_photoBytes ? Json(m_photoBytes->toBase64().toStdString()) : Json(nullptr);
+    json["authorFirstName"] = utf8(m_authorFirstName);
+    json["authorLastName"] = utf8(m_authorLastName);
+    json["isImported"] = m_isImported;
+    return json;
+}

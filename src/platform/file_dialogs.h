@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct FileFilter
+{
+    QString name;           // shown in the dialog, e.g. "Immagini"
+    QStringList extensions; // without the dot, e.g. { "png", "jpg" }
+};
+
+// Native open and save dialogs. Files are read or written whole.
+class FileDialogs
+{
+public:
+    virtual ~FileDialogs() = default;
+    // The chosen file's bytes; none when the user cancels. An empty title leaves the
+    // dialog's own. Fails when the chosen file cannot be read.
+    virtual QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) = 0;
+    // Writes `bytes` where the user confirms (asking before replacing a file): true when
+    // written, false when cancelled. Fails when the file cannot be written.
+    virtual QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
+                                   const QByteArray &bytes)
+        = 0;
+};
+
+class NativeFileDialogs final : public FileDialogs
+{
+public:
+    QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
+    QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
+                           const QByteArray &bytes) override;
+};

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+// A question answered with "Annulla" or the confirming action; a click outside answers no.
+ModalDialog {
+    id: dialog
+
+    required property ConfirmationRequest request
+
+    // Read once: the request goes away as soon as it is answered.
+    readonly property string question: dialog.request ? dialog.request.text : ""
+    readonly property string confirmLabel: dialog.request ? dialog.request.confirmLabel : ""
+
+    function answer(yes) {
+        if (dialog.request)
+            dialog.request.respond(yes)
+        dialog.close()
+    }
+
+    objectName: "confirm-dialog"
+    title: dialog.request ? dialog.request.title : ""
+    implicitWidth: 400
+    onClosed: answer(false)
+
+    contentItem: Label {
+        objectName: "confirm-text"
+        text: dialog.question
+        wrapMode: Text.Wrap
+        font: Theme.bodyMedium
+        color: Theme.onSurfaceVariant
+    }
+
+    footer: DialogButtonBox {
+        padding: 24
+        topPadding: 8
+        spacing: 8
+        background: null
+        AppButton {
+            objectName: "confirm-cancel-button"
+            variant: "text"
+            text: "Annulla"
+            onClicked: dialog.answer(false)
+        }
+        AppButton {
+            objectName: "confirm-accept-button"
+            text: dialog.confirmLabel
+            onClicked: dialog.answer(true)
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora
+
+// The only top-level page: the application bar and the athlete grid.
+Page {
+    id: page
+
+    required property HomeScreenState home
+    required property VelmoraApp app
+
+    objectName: "home-screen"
+    background: Rectangle { color: Theme.windowBackground }
+
+    header: ToolBar {
+        Material.background: Theme.surface
+        Material.foreground: Theme.onSurface
+        Material.elevation: 0
+        height: 64
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            spacing: 4
+
+            Row {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                spacing: 10
+                clip: true
+
+                Image {
+                    source: "qrc:/qt/qml/Velmora/assets/logo.png"
+                    width: 32
+                    height: 32
+                    sourceSize.width: 64
+                    sourceSize.height: 64
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: "Logo Velmora"
+                }
+                Label {
+                    objectName: "home-title"
+                    text: page.app.title
+                    font: Theme.titleLarge
+                    color: Theme.onSurface
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, parent.width - 42)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            ThemeToggle {
+                dark: page.app.darkMode
+                onChanged: dark => page.home.setDarkMode(dark)
+            }
+            AppButton {
+                objectName: "logo-button"
+                variant: "text"
+                glyph: Icons.image
+                text: "Logo"
+                onClicked: page.home.pickLogo()
+            }
+            AppButton {
+                objectName: "organization-button"
+                variant: "text"
+                glyph: Icons.business
+                text: "Organizzazione"
+                onClicked: page.home.editOrganization()
+            }
+            Item { implicitWidth: 8 }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.home.loading
+        visible: page.home.loading
+        Material.accent: Theme.primary
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: !page.home.loading
+        sourceComponent: HomeAthleteGrid {
+            home: page.home
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#include "screens/home_branding_actions.h"
+
+#include "app/velmora_app.h"
+#include "models/text_rules.h"
+#include "platform/file_dialogs.h"
+#include "screens/home_screen.h"
+#include "screens/page_requests.h"
+
+HomeBrandingActions::HomeBrandingActions(HomeScreenState &home)
+    : m_home(home)
+{
+}
+
+QFuture<void> HomeBrandingActions::editOrganization()
+{
+    HomeScreenState *home = &m_home;
+    auto *request = new TextInputRequest(home->app().branding().organization(), home);
+    emit home->organizationRequested(request);
+    return request->result().then(home, [home, request](const std::optional<QString> &name) {
+        request->deleteLater();
+        if (name)
+            home->app().changeBranding(home->app().branding().copyWith(TextRules::trim(*name)));
+    });
+}
+
+QFuture<void> HomeBrandingActions::pickLogo()
+{
+    HomeScreenState *home = &m_home;
+    static const FileFilter images { QStringLiteral("Immagini"),
+                                     { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"),
+                                       QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("webp") } };
+    return home->m_services.fileDialogs.openFile(QString(), images)
+        .then(home,
+              [home](const std::optional<QByteArray> &bytes) {
+                  if (bytes && !bytes->isEmpty())
+                      home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
+              })
+        .onFailed(home, [] {});
+}

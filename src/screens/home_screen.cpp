@@ -1,0 +1,210 @@
+#include "screens/home_screen.h"
+
+#include "app/velmora_app.h"
+#include "platform/clock.h"
+#include "screens/athlete_sheet_picker.h"
+#include "screens/page_requests.h"
+#include "screens/sheet_editor_request.h"
+#include "screens/sheet_photo_provider.h"
+
+#include <algorithm>
+
+HomeScreenState::HomeScreenState(VelmoraApp &app, HomeServices services, QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_services(services)
+    , m_repository(services.database)
+    , m_technicianRepository(SettingsRepository(services.database))
+    , m_codec(services.random)
+    , m_backupService(services.database, m_codec, services.fileDialogs, services.clock)
+    , m_technicianActions(*this)
+    , m_brandingActions(*this)
+    , m_databaseActions(*this)
+{
+}
+
+HomeScreenState::~HomeScreenState() = default;
+
+QString HomeScreenState::isoDate(const LocalDateTime &date)
+{
+    return isoDateText(date.date());
+}
+
+void HomeScreenState::rebuild()
+{
+    SheetPhotoProvider::publish(m_sheets);
+    m_grid.setSheets(m_sheets);
+    emit rebuilt();
+}
+
+QFuture<void> HomeScreenState::load()
+{
+    return m_repository.findAll().then(this, [this](std::vector<SheetPtr> sheets) {
+        m_sheets = std::move(sheets);
+        if (m_loading) {
+            m_loading = false;
+            emit loadingChanged();
+        }
+        rebuild();
+    });
+}
+
+QFuture<void> HomeScreenState::newSheet()
+{
+    const qint64 now = m_services.clock.nowEpochMicros();
+    const LocalDateTime local = LocalDateTime::fromEpochMicros(now);
+    const Technician author = m_technician.value_or(Technician {});
+    auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init {
+        .id = QString::number(now),
+        .createdAt = local,
+        .updatedAt = local,
+        .fields = { { QStringLiteral("dataScheda"), isoDate(local) } },
+        .authorFirstName = author.firstName,
+        .authorLastName = author.lastName,
+    });
+    return appendSaveAndOpen(sheet);
+}
+
+QFuture<void> HomeScreenState::newSheetFor(const SheetPtr &representative)
+{
+    const AthleteSheet templ = AthleteSheet::newForAthlete(*representative, m_services.clock.nowEpochMicros());
+    const Technician author = m_technician.value_or(Technician {});
+    auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init {
+        .id = templ.id(),
+        .createdAt = templ.createdAt(),
+        .updatedAt = templ.updatedAt(),
+        .fields = templ.fields(),
+        .photoBytes = templ.photoBytes(),
+        .authorFirstName = author.firstName,
+        .authorLastName = author.lastName,
+    });
+    return appendSaveAndOpen(sheet);
+}
+
+QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
+{
+    m_sheets.push_back(sheet);
+    return m_repository.save(*sheet).then(this, [this, sheet] { return openSheet(sheet); }).unwrap();
+}
+
+QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
+{
+    SheetPhotoProvider::publish(*sheet);
+    auto *request = new SheetEditorRequest(sheet, m_app.branding().title(), this);
+    connect(request, &SheetEditorRequest::saveRequested, this, [this, sheet] {
+        m_repository.save(*sheet).then(this, [this] { rebuild(); });
+    });
+    ++m_pagesOpen;
+    QFuture<void> closed = request->closed();
+    emit editorRequested(request);
+    return closed
+        .then(this,
+              [this, sheet, request] {
+                  --m_pagesOpen;
+                  request->deleteLater();
+                  // Stored once more on closing, changed or not.
+                  return m_repository.save(*sheet);
+              })
+        .unwrap()
+        .then(this, [this] { rebuild(); });
+}
+
+QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
+{
+    if (group.sheets.empty())
+        return QtFuture::makeReadyFuture();
+    auto *picker = new AthleteSheetPickerState(group.sheets, this);
+    const SheetPtr first = group.sheets.front();
+    connect(picker, &AthleteSheetPickerState::openSheetRequested, this, [this](const SheetPtr &s) { openSheet(s); });
+    connect(picker, &AthleteSheetPickerState::deleteSheetRequested, this,
+            [this](const SheetPtr &s) { deleteSheets({ s }); });
+    connect(picker, &AthleteSheetPickerState::newSheetRequested, this, [this, first] {
+        emit closeTopPageRequested();
+        newSheetFor(first);
+    });
+    connect(this, &HomeScreenState::rebuilt, picker, &AthleteSheetPickerState::refresh);
+    ++m_pagesOpen;
+    QFuture<void> closed = picker->closed();
+    emit pickerRequested(picker);
+    return closed.then(this, [this, picker] {
+        --m_pagesOpen;
+        picker->deleteLater();
+        rebuild();
+    });
+}
+
+QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
+{
+    const bool single = list.size() == 1;
+    auto *request = new ConfirmationRequest(single ? QStringLiteral("Eliminare la scheda?")
+                                                   : QStringLiteral("Eliminare l\u2019atleta?"),
+                                            QString::number(list.size())
+                                                + QStringLiteral(" schede verranno eliminate definitivamente."),
+                                            QStringLiteral("Elimina"), this);
+    QFuture<bool> answer = request->answer();
+    emit confirmationRequested(request);
+    return answer
+        .then(this,
+              [this, list, single, request](bool yes) -> QFuture<void> {
+                  request->deleteLater();
+                  if (!yes)
+                      return QtFuture::makeReadyFuture();
+                  std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
+                      return std::find(list.begin(), list.end(), sheet) != list.end();
+                  });
+                  rebuild();
+                  // Deleted one after another; the chain runs to its end even if the screen goes.
+                  QFuture<void> chain = QtFuture::makeReadyFuture();
+                  const AthleteRepository repository = m_repository;
+                  for (const SheetPtr &sheet : list) {
+                      chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); }).unwrap();
+                  }
+                  return chain.then(this, [this, single] {
+                      if (single && m_pagesOpen > 0)
+                          emit closeTopPageRequested();
+                  });
+              })
+        .unwrap();
+}
+
+void HomeScreenState::initialize()
+{
+    m_technicianActions.initialize();
+}
+
+void HomeScreenState::openAthleteAt(int row)
+{
+    if (row >= 0 && row < m_grid.count())
+        openAthlete(m_grid.group(row));
+}
+
+void HomeScreenState::deleteAthleteAt(int row)
+{
+    if (row >= 0 && row < m_grid.count())
+        deleteSheets(m_grid.group(row).sheets);
+}
+
+void HomeScreenState::editOrganization()
+{
+    m_brandingActions.editOrganization();
+}
+
+void HomeScreenState::pickLogo()
+{
+    m_brandingActions.pickLogo();
+}
+
+void HomeScreenState::importDatabase()
+{
+    m_databaseActions.importDatabase();
+}
+
+void HomeScreenState::exportDatabase()
+{
+    m_databaseActions.exportDatabase();
+}
+
+void HomeScreenState::setDarkMode(bool dark)
+{
+    m_app.changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+}

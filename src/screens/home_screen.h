@@ -1,0 +1,119 @@
+#pragma once
+
+#include "models/athlete_sheet.h"
+#include "models/technician.h"
+#include "repositories/athlete_repository.h"
+#include "repositories/technician_repository.h"
+#include "screens/athlete_sheet_picker.h"
+#include "screens/home_athlete_grid.h"
+#include "screens/home_branding_actions.h"
+#include "screens/home_database_actions.h"
+#include "screens/home_technician_actions.h"
+#include "screens/page_requests.h"
+#include "screens/sheet_editor_request.h"
+#include "screens/technician_dialog.h"
+#include "services/database_backup_service.h"
+#include "services/zov_backup_codec.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+class Clock;
+class FileDialogs;
+class RandomSource;
+class VelmoraApp;
+
+// What the home screen works with; production passes the native services, tests fakes.
+struct HomeServices
+{
+    AppDatabase &database;
+    FileDialogs &fileDialogs;
+    const Clock &clock;
+    RandomSource &random;
+};
+
+// The home screen's state: the list of every sheet, held in memory and shared with the
+// grid, the picker and the editor. Pages and dialogs are asked of the QML layer through
+// the *Requested signals and continue when it completes the request.
+class HomeScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(HomeAthleteGridModel *athletes READ athletes CONSTANT)
+
+public:
+    HomeScreenState(VelmoraApp &app, HomeServices services, QObject *parent = nullptr);
+    ~HomeScreenState() override;
+
+    bool loading() const { return m_loading; }
+    HomeAthleteGridModel *athletes() { return &m_grid; }
+    const std::vector<SheetPtr> &sheets() const { return m_sheets; }
+    const std::optional<Technician> &technician() const { return m_technician; }
+    VelmoraApp &app() const { return m_app; }
+
+    QFuture<void> load();
+    QFuture<void> newSheet();
+    QFuture<void> newSheetFor(const SheetPtr &representative);
+    QFuture<void> openSheet(const SheetPtr &sheet);
+    QFuture<void> openAthlete(const AthleteGroup &group);
+    QFuture<void> deleteSheets(const std::vector<SheetPtr> &sheets);
+    static QString isoDate(const LocalDateTime &date);
+
+    HomeTechnicianActions &technicianActions() { return m_technicianActions; }
+    HomeBrandingActions &brandingActions() { return m_brandingActions; }
+    HomeDatabaseActions &databaseActions() { return m_databaseActions; }
+
+    // Entry points for QML.
+    Q_INVOKABLE void initialize();
+    Q_INVOKABLE void addSheet() { newSheet(); }
+    Q_INVOKABLE void openAthleteAt(int row);
+    Q_INVOKABLE void deleteAthleteAt(int row);
+    Q_INVOKABLE void editOrganization();
+    Q_INVOKABLE void pickLogo();
+    Q_INVOKABLE void importDatabase();
+    Q_INVOKABLE void exportDatabase();
+    Q_INVOKABLE void setDarkMode(bool dark);
+
+signals:
+    void loadingChanged();
+    // The list or a sheet in it changed: views rebuild from it.
+    void rebuilt();
+    void editorRequested(SheetEditorRequest *request);
+    void pickerRequested(AthleteSheetPickerState *picker);
+    void confirmationRequested(ConfirmationRequest *request);
+    void technicianRequested(TechnicianDialogState *dialog);
+    void organizationRequested(TextInputRequest *request);
+    void closeTopPageRequested();
+    void messageRequested(const QString &text);
+
+private:
+    friend class HomeTechnicianActions;
+    friend class HomeBrandingActions;
+    friend class HomeDatabaseActions;
+
+    void rebuild();
+    void setTechnician(const Technician &technician) { m_technician = technician; }
+    QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
+
+    VelmoraApp &m_app;
+    HomeServices m_services;
+    AthleteRepository m_repository;
+    TechnicianRepository m_technicianRepository;
+    ZovBackupCodec m_codec;
+    DatabaseBackupService m_backupService;
+    bool m_loading = true;
+    std::optional<Technician> m_technician;
+    std::vector<SheetPtr> m_sheets;
+    HomeAthleteGridModel m_grid;
+    int m_pagesOpen = 0;
+    HomeTechnicianActions m_technicianActions;
+    HomeBrandingActions m_brandingActions;
+    HomeDatabaseActions m_databaseActions;
+};

@@ -1,0 +1,35 @@
+#include "screens/home_technician_actions.h"
+
+#include "screens/home_screen.h"
+#include "screens/technician_dialog.h"
+
+HomeTechnicianActions::HomeTechnicianActions(HomeScreenState &home)
+    : m_home(home)
+{
+}
+
+QFuture<void> HomeTechnicianActions::initialize()
+{
+    HomeScreenState *home = &m_home;
+    // A failed read or save ends the sequence: no dialog, no load, the screen keeps loading.
+    return home->m_technicianRepository.read()
+        .then(home,
+              [home](const std::optional<Technician> &stored) -> QFuture<void> {
+                  home->m_technician = stored;
+                  if (stored)
+                      return home->load();
+                  auto *dialog = new TechnicianDialogState(home);
+                  emit home->technicianRequested(dialog);
+                  return dialog->result()
+                      .then(home,
+                            [home, dialog](const Technician &technician) {
+                                dialog->deleteLater();
+                                return home->m_technicianRepository.save(technician).then(home, [home, technician] {
+                                    home->setTechnician(technician);
+                                    return home->load();
+                                });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}

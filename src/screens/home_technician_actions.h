@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFuture>
+
+class HomeScreenState;
+
+// The start-up sequence: the technician is read, asked for when missing, then the list loads.
+class HomeTechnicianActions
+{
+public:
+    explicit HomeTechnicianActions(HomeScreenState &home);
+    QFuture<void> initialize();
+
+private:
+    HomeScreenState &m_home;
+};

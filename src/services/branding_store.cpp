@@ -1,0 +1,45 @@
+#include "services/branding_store.h"
+
+#include "database/app_database.h"
+#include "models/text_rules.h"
+
+#include <stdexcept>
+
+namespace {
+const QString organizationKey = QStringLiteral("branding_organization");
+const QString logoKey = QStringLiteral("branding_logo");
+} // namespace
+
+BrandingStore::BrandingStore(SettingsRepository settings)
+    : m_settings(settings)
+{
+}
+
+QFuture<BrandingSettings> BrandingStore::load() const
+{
+    return m_settings.database().run([](Sqlite::Connection &connection) {
+        const std::optional<QString> logo = SettingsRepository::read(connection, logoKey);
+        const std::optional<QString> organization = SettingsRepository::read(connection, organizationKey);
+        std::optional<QByteArray> logoBytes;
+        if (logo && !logo->isEmpty()) {
+            auto decoded = QByteArray::fromBase64Encoding(logo->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                throw std::runtime_error("Logo memorizzato non valido");
+            logoBytes = *decoded;
+        }
+        return BrandingSettings(organization.value_or(QString()), logoBytes);
+    });
+}
+
+QFuture<void> BrandingStore::save(const BrandingSettings &settings) const
+{
+    const QString organization = TextRules::trim(settings.organization());
+    const QString logo = settings.logoBytes() && !settings.logoBytes()->isEmpty()
+        ? QString::fromLatin1(settings.logoBytes()->toBase64())
+        : QString();
+    // Not one transaction: when the logo write fails the organization stays stored.
+    return m_settings.database().run([organization, logo](Sqlite::Connection &connection) {
+        SettingsRepository::write(connection, organizationKey, organization);
+        SettingsRepository::write(connection, logoKey, logo);
+    });
+}

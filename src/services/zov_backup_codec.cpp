@@ -1,0 +1,221 @@
+// The keystream costs two SHA-256 compressions per 32-byte block, and the one-shot HMAC() or EVP_MAC
+// set-up around them costs over ten times more than the compressions themselves. Driving the
+// compression function directly from precomputed HMAC states needs the low-level SHA256_* API,
+// deprecated in OpenSSL 3 but still exported by every 3.x build; only this file uses it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
+#include "services/zov_backup_codec.h"
+
+#include "build_config.h"
+#include "platform/random_source.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <openssl/sha.h>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr qsizetype magicSize = 4;
+constexpr qsizetype nonceSize = 16;
+constexpr qsizetype headerSize = magicSize + nonceSize;
+constexpr qsizetype tagSize = SHA256_DIGEST_LENGTH;
+constexpr qsizetype minimumFileSize = headerSize + tagSize;
+constexpr qsizetype keystreamBlockSize = SHA256_DIGEST_LENGTH;
+constexpr std::array<uchar, magicSize> magic { 0x5A, 0x4F, 0x56, 0x01 };
+
+const char *const invalidMessage = "File ZOV non valido";
+const char *const inauthenticMessage = "File ZOV danneggiato o non autentico";
+
+using Digest = std::array<uchar, SHA256_DIGEST_LENGTH>;
+using Block = std::array<uchar, SHA256_CBLOCK>;
+
+// An HMAC-SHA-256 key already absorbed: the hash states after the (key XOR ipad) and (key XOR opad)
+// blocks, so that each message costs only its own compressions.
+struct HmacKey
+{
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+};
+
+HmacKey hmacKeyFromPhrase(std::string_view phrase)
+{
+    Digest key;
+    SHA256(reinterpret_cast<const uchar *>(phrase.data()), phrase.size(), key.data());
+
+    Block innerPad;
+    Block outerPad;
+    for (std::size_t i = 0; i < innerPad.size(); ++i) {
+        const uchar k = i < key.size() ? key[i] : 0;
+        innerPad[i] = k ^ 0x36;
+        outerPad[i] = k ^ 0x5C;
+    }
+    HmacKey result;
+    SHA256_Init(&result.inner);
+    SHA256_Update(&result.inner, innerPad.data(), innerPad.size());
+    SHA256_Init(&result.outer);
+    SHA256_Update(&result.outer, outerPad.data(), outerPad.size());
+    return result;
+}
+
+struct CodecKeys
+{
+    HmacKey encryption;
+    HmacKey authentication;
+};
+
+const CodecKeys &codecKeys()
+{
+    static const CodecKeys keys { hmacKeyFromPhrase(BuildConfig::zovEncryptionPhrase),
+        hmacKeyFromPhrase(BuildConfig::zovAuthenticationPhrase) };
+    return keys;
+}
+
+Digest hmac(const HmacKey &key, const uchar *data, qsizetype size)
+{
+    Digest digest;
+    SHA256_CTX ctx = key.inner;
+    SHA256_Update(&ctx, data, static_cast<std::size_t>(size));
+    SHA256_Final(digest.data(), &ctx);
+    ctx = key.outer;
+    SHA256_Update(&ctx, digest.data(), digest.size());
+    SHA256_Final(digest.data(), &ctx);
+    return digest;
+}
+
+// Padding of a message that fits in the one block following the key block: 0x80 after the message,
+// then the bit length of key block and message as a big-endian 64-bit number in the last 8 bytes.
+void padSingleBlock(Block &block, qsizetype messageSize)
+{
+    block[messageSize] = 0x80;
+    qToBigEndian<quint64>(quint64(SHA256_CBLOCK + messageSize) * 8, block.data() + block.size() - 8);
+}
+
+void storeState(const SHA256_CTX &ctx, uchar *out)
+{
+    for (int i = 0; i < 8; ++i)
+        qToBigEndian<quint32>(ctx.h[i], out + 4 * i);
+}
+
+// out = in XOR keystream, block c of the keystream being HMAC(encryptionKey, nonce || c as big-endian
+// uint32). Each block is exactly one compression from the inner state and one from the outer state
+// over hand-padded blocks; the nonce and padding are written once and only the counter changes.
+// Blocks go in batches, all inner compressions before all outer ones: consecutive compressions are
+// then independent, so the processor can overlap them, and none reads a block whose bytes were stored
+// just before (a wide load over narrower stores cannot be forwarded and waits for them to retire).
+// This made encryption as a whole about 1.4 times faster than one block at a time.
+// The counter would wrap after 128 GiB, far beyond any backup held in memory.
+void applyKeystream(const uchar *in, uchar *out, qsizetype size, const uchar *nonce)
+{
+    constexpr int batchSize = 8;
+    const HmacKey &key = codecKeys().encryption;
+
+    std::array<Block, batchSize> innerBlocks {};
+    std::array<Block, batchSize> outerBlocks {};
+    for (int b = 0; b < batchSize; ++b) {
+        std::memcpy(innerBlocks[b].data(), nonce, nonceSize);
+        padSingleBlock(innerBlocks[b], nonceSize + 4);
+        padSingleBlock(outerBlocks[b], SHA256_DIGEST_LENGTH);
+    }
+
+    SHA256_CTX ctx = key.inner;
+    quint32 counter = 0;
+    for (qsizetype batchStart = 0; batchStart < size; batchStart += batchSize * keystreamBlockSize) {
+        const int blocks = int(std::min<qsizetype>(
+            batchSize, (size - batchStart + keystreamBlockSize - 1) / keystreamBlockSize));
+        for (int b = 0; b < blocks; ++b)
+            qToBigEndian<quint32>(counter + quint32(b), innerBlocks[b].data() + nonceSize);
+        for (int b = 0; b < blocks; ++b) {
+            std::memcpy(ctx.h, key.inner.h, sizeof ctx.h);
+            SHA256_Transform(&ctx, innerBlocks[b].data());
+            storeState(ctx, outerBlocks[b].data());
+        }
+        for (int b = 0; b < blocks; ++b) {
+            std::memcpy(ctx.h, key.outer.h, sizeof ctx.h);
+            SHA256_Transform(&ctx, outerBlocks[b].data());
+
+            const qsizetype position = batchStart + b * keystreamBlockSize;
+            if (size - position >= keystreamBlockSize) {
+                // Word-wise: XORing native words with the big-endian digest words is XORing their bytes.
+                for (int i = 0; i < 8; ++i) {
+                    quint32 word;
+                    std::memcpy(&word, in + position + 4 * i, 4);
+                    word ^= qToBigEndian<quint32>(ctx.h[i]);
+                    std::memcpy(out + position + 4 * i, &word, 4);
+                }
+            } else {
+                Digest keystream;
+                storeState(ctx, keystream.data());
+                for (qsizetype j = 0; j < size - position; ++j)
+                    out[position + j] = in[position + j] ^ keystream[j];
+            }
+        }
+        counter += quint32(blocks);
+    }
+}
+
+// Touches every byte whatever the contents, so that the time taken does not reveal how many leading
+// bytes of a forged tag were right.
+bool constantTimeEquals(const uchar *a, qsizetype aSize, const uchar *b, qsizetype bSize)
+{
+    if (aSize != bSize)
+        return false;
+    uchar difference = 0;
+    for (qsizetype i = 0; i < aSize; ++i)
+        difference |= a[i] ^ b[i];
+    return difference == 0;
+}
+
+const uchar *bytesOf(const QByteArray &array)
+{
+    return reinterpret_cast<const uchar *>(array.constData());
+}
+
+} // namespace
+
+ZovBackupCodec::ZovBackupCodec(RandomSource &random)
+    : random(random)
+{ }
+
+QByteArray ZovBackupCodec::encrypt(const QByteArray &payload) const
+{
+    const QByteArray nonce = random.bytes(int(nonceSize));
+    if (nonce.size() != nonceSize)
+        throw std::logic_error("random source returned a short nonce");
+
+    const qsizetype bodySize = headerSize + payload.size();
+    QByteArray file(bodySize + tagSize, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(file.data());
+    std::copy(magic.begin(), magic.end(), out);
+    std::memcpy(out + magicSize, nonce.constData(), nonceSize);
+    applyKeystream(bytesOf(payload), out + headerSize, payload.size(), out + magicSize);
+    const Digest tag = hmac(codecKeys().authentication, out, bodySize);
+    std::copy(tag.begin(), tag.end(), out + bodySize);
+    return file;
+}
+
+QByteArray ZovBackupCodec::decrypt(const QByteArray &file) const
+{
+    if (file.size() < minimumFileSize)
+        throw ZovFormatError(invalidMessage);
+
+    const uchar *in = bytesOf(file);
+    uchar magicDifference = 0;
+    for (qsizetype i = 0; i < magicSize; ++i)
+        magicDifference |= in[i] ^ magic[i];
+    if (magicDifference != 0)
+        throw ZovFormatError(invalidMessage);
+
+    const qsizetype bodySize = file.size() - tagSize;
+    const Digest expected = hmac(codecKeys().authentication, in, bodySize);
+    if (!constantTimeEquals(in + bodySize, tagSize, expected.data(), expected.size()))
+        throw ZovFormatError(inauthenticMessage);
+
+    const qsizetype payloadSize = bodySize - headerSize;
+    QByteArray payload(payloadSize, Qt::Uninitialized);
+    applyKeystream(in + headerSize, reinterpret_cast<uchar *>(payload.data()), payloadSize, in + magicSize);
+    return payload;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <stdexcept>
+
+class RandomSource;
+
+// A backup file that is not a ZOV container, or one that was altered or written with other key phrases.
+// what() is the message shown to the user, in UTF-8.
+class ZovFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The backup container: "ZOV" 0x01, a 16-byte random nonce, the payload XOR an HMAC-SHA-256 keystream,
+// and an HMAC-SHA-256 tag over everything before it. Whole files are processed in memory.
+class ZovBackupCodec
+{
+public:
+    explicit ZovBackupCodec(RandomSource &random);
+
+    // Returns payload.size() + 52 bytes; draws a fresh nonce from the random source on every call.
+    QByteArray encrypt(const QByteArray &payload) const;
+
+    // Returns the payload, or throws ZovFormatError. The tag is checked before anything is decrypted,
+    // so no part of a damaged file's payload is ever returned.
+    QByteArray decrypt(const QByteArray &file) const;
+
+private:
+    RandomSource &random;
+};

@@ -1,0 +1,19 @@
+pragma Singleton
+import QtQuick
+
+// Code points of the Material Icons font used by the screens.
+QtObject {
+    readonly property string add: "\ue145"
+    readonly property string arrowBack: "\ue5c4"
+    readonly property string business: "\ue0af"
+    readonly property string darkMode: "\ue51c"
+    readonly property string deleteOutline: "\ue92e"
+    readonly property string description: "\ue873"
+    readonly property string download: "\uf090"
+    readonly property string image: "\ue3f4"
+    readonly property string lightMode: "\ue518"
+    readonly property string person: "\ue7fd"
+    readonly property string personAdd: "\ue7fe"
+    readonly property string search: "\ue8b6"
+    readonly property string upload: "\uf09b"
+}

@@ -1,0 +1,99 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace TestSupport {
+
+TempDatabase::TempDatabase()
+{
+    path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    database = std::make_unique<AppDatabase>([p = path] { return p; });
+}
+
+TempDatabase::TempDatabase(const QString &existingFileToCopy)
+    : TempDatabase()
+{
+    writeFile(path, readFile(existingFileToCopy));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TempDatabase::~TempDatabase()
+{
+    database.reset();
+}
+
+namespace {
+
+sqlite3 *openRaw(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path.toStdString());
+    }
+    return db;
+}
+
+} // namespace
+
+QStringList query(const QString &databasePath, const QString &sql)
+{
+    sqlite3 *db = openRaw(databasePath);
+    sqlite3_stmt *statement = nullptr;
+    QStringList rows;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(message);
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            if (sqlite3_column_type(statement, i) == SQLITE_NULL)
+                columns << QStringLiteral("∅");
+            else
+                columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+        }
+        rows << columns.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+void execute(const QString &databasePath, const QString &sql)
+{
+    sqlite3 *db = openRaw(databasePath);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(message);
+}
+
+QString fixturePath(const QString &relative)
+{
+    return QDir(QStringLiteral(VELMORA_FIXTURES_DIR)).filePath(relative);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+} // namespace TestSupport

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "database/app_database.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+// Readable QString values in GoogleTest messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace TestSupport {
+
+// Spins the event loop until the future is finished, then returns its result
+// (rethrowing its exception). Fails after 30 s so a lost continuation shows as an error.
+template<typename T>
+T await(QFuture<T> future)
+{
+    QDeadlineTimer deadline(30000);
+    while (!future.isFinished()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("timed out waiting for a future");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+// Spins the event loop until `condition` holds or 10 s pass.
+template<typename Predicate>
+bool waitUntil(Predicate condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A database of its own in a temporary folder, opened like the application's.
+struct TempDatabase
+{
+    TempDatabase();
+    explicit TempDatabase(const QString &existingFileToCopy);
+    ~TempDatabase();
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<AppDatabase> database;
+};
+
+// Runs one statement on a separate raw connection and returns the rows, each as
+// its columns' texts joined with "|" (NULL as "∅").
+QStringList query(const QString &databasePath, const QString &sql);
+void execute(const QString &databasePath, const QString &sql);
+
+// Path of a file under ../shared/fixtures.
+QString fixturePath(const QString &relative);
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Message of the exception a future failed with; empty when it succeeded.
+template<typename T>
+QString failureMessage(QFuture<T> future)
+{
+    try {
+        await(future);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace TestSupport

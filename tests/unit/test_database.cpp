@@ -1,0 +1,192 @@
+#include "database/app_database.h"
+#include "database/database_path_native.h"
+#include "repositories/athlete_repository.h"
+#include "repositories/settings_repository.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString v1Fixture = fixturePath(QStringLiteral("db/schema-v1.sqlite"));
+
+QStringList tableNames(const QString &path)
+{
+    return query(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
+                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+}
+
+} // namespace
+
+TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
+{
+    QTemporaryDir support;
+    const QString supportDir = support.filePath(QStringLiteral("deep/share"));
+    AppDatabase database([&] { return DatabasePath::resolveDatabasePath(supportDir, QString()); });
+    await(database.connection());
+
+    const QString path = supportDir + QStringLiteral("/velmora/velmora.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(tableNames(path), (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_sheets",
+                                               "athlete_sheets_updated", "settings" }));
+    EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),
+              QStringList { "CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)" });
+    for (const char *table : { "athlete_fields", "athlete_checks", "assessments" }) {
+        EXPECT_EQ(query(path, QStringLiteral("SELECT \"table\", \"from\", \"to\", on_delete FROM "
+                                             "pragma_foreign_key_list('%1')")
+                                  .arg(QLatin1String(table))),
+                  QStringList { "athlete_sheets|athlete_id|id|CASCADE" })
+            << table;
+    }
+    EXPECT_EQ(query(path, QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('athlete_sheets')")),
+              (QStringList { "id|0|∅", "created_at|1|∅", "updated_at|1|∅", "photo|0|∅", "author_first_name|1|''",
+                             "author_last_name|1|''", "is_imported|1|0" }));
+}
+
+TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
+{
+    TempDatabase db(v1Fixture);
+    const QStringList fieldsBefore = query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2"));
+    await(db.database->connection());
+
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT id, author_first_name, author_last_name, is_imported "
+                                            "FROM athlete_sheets ORDER BY id")),
+              (QStringList { "1700000000000001|||0", "1700000000000002|||0", "1700000000000003|||0" }));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2")), fieldsBefore);
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "3" });
+    // The foreign keys are on for the upgraded file too: deleting a sheet takes its rows along.
+    await(AthleteRepository(*db.database).remove(QStringLiteral("1700000000000001")));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM athlete_fields WHERE athlete_id = "
+                                            "'1700000000000001'")),
+              QStringList { "0" });
+}
+
+TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedVersionTwo)
+{
+    TempDatabase db;
+    execute(db.path, QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 3"));
+    await(db.database->connection());
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(tableNames(db.path), QStringList { "future" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT x FROM future")), QStringList { "7" });
+}
+
+TEST(AppDatabase, AFileThatIsNotADatabaseFailsWithSqlitesMessageAndStaysUntouched)
+{
+    TempDatabase db;
+    const QByteArray junk = QByteArray("this is a text file, not a database\n").repeated(200);
+    writeFile(db.path, junk);
+    EXPECT_EQ(failureMessage(db.database->connection()), u"file is not a database");
+    EXPECT_EQ(failureMessage(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))),
+              u"file is not a database");
+    EXPECT_EQ(readFile(db.path), junk);
+}
+
+TEST(AppDatabase, RequestsWaitingOnAFailedOpeningShareItsErrorAndLaterOnesTryAgain)
+{
+    QTemporaryDir support;
+    const QString blocker = support.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "a file where the data folder should go");
+    int attempts = 0;
+    AppDatabase database([&] {
+        ++attempts;
+        return DatabasePath::resolveDatabasePath(blocker, QString());
+    });
+    auto first = database.connection();
+    auto second = SettingsRepository(database).read(QStringLiteral("theme_mode"));
+    EXPECT_TRUE(failureMessage(first).startsWith(u"Impossibile creare la cartella"));
+    EXPECT_EQ(failureMessage(second), failureMessage(first));
+    EXPECT_EQ(attempts, 1);
+
+    QFile::remove(blocker);
+    await(database.connection());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_TRUE(QFileInfo::exists(blocker + QStringLiteral("/velmora/velmora.sqlite")));
+}
+
+TEST(AppDatabase, SimultaneousFirstRequestsShareOneOpening)
+{
+    QTemporaryDir support;
+    int resolves = 0;
+    AppDatabase database([&] {
+        ++resolves;
+        return support.filePath(QStringLiteral("velmora.sqlite"));
+    });
+    SettingsRepository settings(database);
+    auto write = settings.write(QStringLiteral("a"), QStringLiteral("1"));
+    auto read = settings.read(QStringLiteral("a"));
+    auto open = database.connection();
+    await(open);
+    await(write);
+    EXPECT_EQ(await(read), QStringLiteral("1")) << "operations run in the order issued";
+    EXPECT_EQ(resolves, 1);
+}
+
+class LegacyMigration : public ::testing::Test
+{
+protected:
+    QTemporaryDir root;
+    QString legacy = root.filePath(QStringLiteral("cwd/databases"));
+    QString support = root.filePath(QStringLiteral("share"));
+    QString newPath = support + QStringLiteral("/velmora/velmora.sqlite");
+
+    void SetUp() override
+    {
+        QDir().mkpath(legacy);
+        writeFile(legacy + QStringLiteral("/velmora.sqlite"), readFile(v1Fixture));
+    }
+};
+
+TEST_F(LegacyMigration, CopiesTheFileAndItsCompanionsOnceAndLeavesThemInPlace)
+{
+    writeFile(legacy + QStringLiteral("/velmora.sqlite-wal"), "wal bytes");
+    EXPECT_EQ(DatabasePath::resolveDatabasePath(support, legacy), newPath);
+    EXPECT_EQ(readFile(newPath), readFile(v1Fixture));
+    EXPECT_EQ(readFile(newPath + QStringLiteral("-wal")), "wal bytes");
+    EXPECT_FALSE(QFileInfo::exists(newPath + QStringLiteral("-shm")));
+    EXPECT_TRUE(QFileInfo::exists(legacy + QStringLiteral("/velmora.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(legacy + QStringLiteral("/velmora.sqlite-wal")));
+
+    // The next start finds the new file and copies nothing.
+    writeFile(legacy + QStringLiteral("/velmora.sqlite"), "changed since");
+    DatabasePath::resolveDatabasePath(support, legacy);
+    EXPECT_EQ(readFile(newPath), readFile(v1Fixture));
+}
+
+TEST_F(LegacyMigration, AnExistingNewFileWins)
+{
+    QDir().mkpath(support + QStringLiteral("/velmora"));
+    writeFile(newPath, "current");
+    DatabasePath::resolveDatabasePath(support, legacy);
+    EXPECT_EQ(readFile(newPath), "current");
+}
+
+TEST_F(LegacyMigration, ACopyThatFailsPartWayLeavesNothingAndIsRetried)
+{
+    // A companion that cannot be copied (a folder in its place) fails the migration.
+    QDir().mkpath(legacy + QStringLiteral("/velmora.sqlite-journal"));
+    EXPECT_THROW(DatabasePath::resolveDatabasePath(support, legacy), std::runtime_error);
+    EXPECT_EQ(QDir(support + QStringLiteral("/velmora")).entryList(QDir::Files), QStringList());
+
+    QDir(legacy + QStringLiteral("/velmora.sqlite-journal")).removeRecursively();
+    DatabasePath::resolveDatabasePath(support, legacy);
+    EXPECT_EQ(readFile(newPath), readFile(v1Fixture));
+}
+
+TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
+{
+    AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
+    const auto sheets = await(AthleteRepository(database).findAll());
+    EXPECT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(legacy + QStringLiteral("/velmora.sqlite"), QStringLiteral("PRAGMA user_version")),
+              QStringList { "1" });
+}

@@ -1,0 +1,295 @@
+#include "repositories/athlete_repository.h"
+#include "repositories/settings_repository.h"
+#include "repositories/technician_repository.h"
+#include "services/branding_store.h"
+#include "services/theme_store.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+SheetPtr fullSheet(const QString &id, const LocalDateTime &updated)
+{
+    FieldMap fields { { QStringLiteral("cognome"), QStringLiteral("Ávila") },
+                      { QStringLiteral("nome"), QStringLiteral("Zoë") },
+                      { QStringLiteral("noteFinali"), QStringLiteral("riga 1\nriga 2 — «ok»") },
+                      { QStringLiteral("campoFuturo"), QStringLiteral("conservato") } };
+    auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init {
+        .id = id,
+        .createdAt = LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, 6),
+        .updatedAt = updated,
+        .fields = fields,
+        .checks = { { QStringLiteral("divOlimpico"), true }, { QStringLiteral("sp3d"), false } },
+        .photoBytes = QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10),
+        .authorFirstName = QStringLiteral("Mario"),
+        .authorLastName = QStringLiteral("Rossi"),
+        .isImported = true });
+    sheet->a(QStringLiteral("sec4_16")) = AssessmentEntry { 5, QStringLiteral("B"), QStringLiteral("bene") };
+    return sheet;
+}
+
+void expectSameSheet(const AthleteSheet &actual, const AthleteSheet &expected)
+{
+    EXPECT_EQ(actual.id(), expected.id());
+    EXPECT_EQ(actual.createdAt(), expected.createdAt());
+    EXPECT_EQ(actual.updatedAt(), expected.updatedAt());
+    EXPECT_EQ(actual.fields(), expected.fields());
+    EXPECT_EQ(actual.checks(), expected.checks());
+    EXPECT_EQ(actual.assessments(), expected.assessments());
+    EXPECT_EQ(actual.photoBytes(), expected.photoBytes());
+    EXPECT_EQ(actual.authorFirstName(), expected.authorFirstName());
+    EXPECT_EQ(actual.authorLastName(), expected.authorLastName());
+    EXPECT_EQ(actual.isImported(), expected.isImported());
+}
+
+} // namespace
+
+class AthleteRepositoryTest : public ::testing::Test
+{
+protected:
+    TempDatabase db;
+    AthleteRepository repository { *db.database };
+};
+
+TEST_F(AthleteRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
+{
+    EXPECT_TRUE(await(repository.findAll()).empty());
+    const auto older = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, 6));
+    const auto newer = fullSheet(QStringLiteral("2"), LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, 7));
+    auto noPhoto = std::make_shared<AthleteSheet>(
+        AthleteSheet::Init { .id = QStringLiteral("3"), .createdAt = {}, .updatedAt = {}, .fields = {} });
+    await(repository.save(*older));
+    await(repository.save(*newer));
+    await(repository.save(*noPhoto));
+
+    const auto loaded = await(repository.findAll());
+    ASSERT_EQ(loaded.size(), 3u);
+    expectSameSheet(*loaded[0], *newer);
+    expectSameSheet(*loaded[1], *older);
+    expectSameSheet(*loaded[2], *noPhoto);
+    EXPECT_EQ(loaded[0]->assessments().size(), 40u);
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at FROM athlete_sheets WHERE id = '2'")),
+              QStringList { "2025-01-02T03:04:05.000007" });
+}
+
+TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
+{
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    await(repository.save(*sheet));
+    sheet->setField(QStringLiteral("nome"), QString());
+    sheet->removeField(u"campoFuturo");
+    sheet->setPhotoBytes(std::nullopt);
+    await(repository.save(*sheet));
+    await(repository.save(*sheet));
+
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*), photo IS NULL FROM athlete_sheets")),
+              QStringList { "1|1" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT field_key, value FROM athlete_fields ORDER BY field_key")),
+              (QStringList { "cognome|Ávila", "nome|", "noteFinali|riga 1\nriga 2 — «ok»" }));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "40" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT check_key, value FROM athlete_checks ORDER BY 1")),
+              (QStringList { "divOlimpico|1", "sp3d|0" }));
+}
+
+TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
+{
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    auto saving = repository.save(*sheet);
+    sheet->setField(QStringLiteral("nome"), QStringLiteral("dopo"));
+    await(saving);
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'nome'")),
+              QStringList { "Zoë" });
+}
+
+TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
+{
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    await(repository.save(*sheet));
+    execute(db.path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON athlete_fields "
+                                    "WHEN NEW.field_key = 'boom' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+    sheet->setField(QStringLiteral("cognome"), QStringLiteral("Cambiato"));
+    sheet->setField(QStringLiteral("boom"), QStringLiteral("x"));
+    EXPECT_EQ(failureMessage(repository.save(*sheet)), u"rifiutato");
+
+    const auto loaded = await(repository.findAll());
+    ASSERT_EQ(loaded.size(), 1u);
+    expectSameSheet(*loaded[0], *fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2))));
+}
+
+TEST_F(AthleteRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownIds)
+{
+    await(repository.save(*fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)))));
+    await(repository.save(*fullSheet(QStringLiteral("2"), LocalDateTime(QDate(2025, 1, 3)))));
+    await(repository.remove(QStringLiteral("1")));
+    await(repository.remove(QStringLiteral("missing")));
+    for (const char *table : { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments" }) {
+        const QString idColumn = QLatin1String(table) == u"athlete_sheets" ? "id" : "athlete_id";
+        EXPECT_EQ(query(db.path, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(idColumn, QLatin1String(table))),
+                  QStringList { "2" })
+            << table;
+    }
+}
+
+TEST_F(AthleteRepositoryTest, LoadingReadsFlagsStrictly)
+{
+    await(db.database->connection());
+    execute(db.path, QStringLiteral(
+                         "INSERT INTO athlete_sheets VALUES ('a', '2025-01-01T00:00:00.000', "
+                         "'2025-01-01T00:00:00.000', NULL, 'Anna', 'Verdi', 2);"
+                         "INSERT INTO athlete_checks VALUES ('a', 'on', 1), ('a', 'off', 0);"));
+    const auto loaded = await(repository.findAll());
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(loaded[0]->isImported());
+    EXPECT_TRUE(loaded[0]->c(u"on"));
+    EXPECT_FALSE(loaded[0]->c(u"off"));
+    EXPECT_TRUE(loaded[0]->checks().contains(u"off"));
+}
+
+TEST_F(AthleteRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing)
+{
+    await(db.database->connection());
+    const QString good = QStringLiteral("INSERT INTO athlete_sheets VALUES ('ok', '2025-01-01T00:00:00.000', "
+                                        "'2025-01-01T00:00:00.000', NULL, '', '', 0);");
+    const struct
+    {
+        const char *name;
+        QString rows;
+    } cases[] = {
+        { "null id", QStringLiteral("INSERT INTO athlete_sheets VALUES (NULL, '2025-01-01T00:00:00.000', "
+                                    "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
+        { "unreadable date", QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', 'ieri', "
+                                            "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
+        { "photo as text", QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', '2025-01-01T00:00:00.000', "
+                                          "'2025-01-01T00:00:00.000', 'not bytes', '', '', 0)") },
+        { "blob field value", QStringLiteral("INSERT INTO athlete_fields VALUES ('ok', 'nome', x'4d6172696f')") },
+        { "text score", QStringLiteral("INSERT INTO assessments VALUES ('ok', 'sec2_01', 'tre', '', '')") },
+        { "blob notes", QStringLiteral("INSERT INTO assessments VALUES ('ok', 'sec2_01', 3, '', x'00')") },
+    };
+    for (const auto &c : cases) {
+        execute(db.path, QStringLiteral("DELETE FROM athlete_fields; DELETE FROM assessments; "
+                                        "DELETE FROM athlete_sheets;")
+                             + good + c.rows);
+        const QStringList before = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1"));
+        const QString message = failureMessage(repository.findAll());
+        EXPECT_TRUE(message.startsWith(u"Valore non valido")) << c.name << ": " << message.toStdString();
+        EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1")), before) << c.name;
+    }
+}
+
+TEST(SettingsRepository, ReadsWhatWasLastWritten)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    EXPECT_EQ(await(settings.read(QStringLiteral("missing"))), std::nullopt);
+    await(settings.write(QStringLiteral("k"), QStringLiteral("uno")));
+    await(settings.write(QStringLiteral("k"), QStringLiteral("due")));
+    EXPECT_EQ(await(settings.read(QStringLiteral("k"))), QStringLiteral("due"));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM settings WHERE setting_key = 'k'")),
+              QStringList { "1" });
+}
+
+TEST(ThemeStore, OnlyTheExactWordDarkLoadsDark)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    ThemeStore store(settings);
+    EXPECT_EQ(await(store.load()), ThemeMode::Light);
+    const struct
+    {
+        const char *stored;
+        ThemeMode mode;
+    } cases[] = { { "dark", ThemeMode::Dark }, { "Dark", ThemeMode::Light }, { "light", ThemeMode::Light },
+                  { " dark", ThemeMode::Light }, { "scuro", ThemeMode::Light } };
+    for (const auto &c : cases) {
+        await(settings.write(QStringLiteral("theme_mode"), QString::fromLatin1(c.stored)));
+        EXPECT_EQ(await(store.load()), c.mode) << c.stored;
+    }
+    await(store.save(ThemeMode::Dark));
+    EXPECT_EQ(await(settings.read(QStringLiteral("theme_mode"))), QStringLiteral("dark"));
+    await(store.save(ThemeMode::Light));
+    EXPECT_EQ(await(settings.read(QStringLiteral("theme_mode"))), QStringLiteral("light"));
+}
+
+TEST(BrandingStore, SavesTrimmedNameAndBase64LogoAndLoadsThemBack)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    BrandingStore store(settings);
+    EXPECT_EQ(await(store.load()), BrandingSettings());
+
+    await(store.save(BrandingSettings(QStringLiteral("  Arcieri del Lago "), QByteArray("\x00\x01logo", 6))));
+    EXPECT_EQ(await(settings.read(QStringLiteral("branding_organization"))), QStringLiteral("Arcieri del Lago"));
+    EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QStringLiteral("AAFsb2dv"));
+    EXPECT_EQ(await(store.load()), BrandingSettings(QStringLiteral("Arcieri del Lago"), QByteArray("\x00\x01logo", 6)));
+
+    for (const std::optional<QByteArray> &noLogo : { std::optional<QByteArray>(), std::optional(QByteArray("")) }) {
+        await(store.save(BrandingSettings(QStringLiteral("Club"), noLogo)));
+        EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QString());
+        EXPECT_EQ(await(store.load()).logoBytes(), std::nullopt);
+    }
+
+    // A name stored with blanks (by hand) loads as stored.
+    await(settings.write(QStringLiteral("branding_organization"), QStringLiteral("  Arcieri del Lago ")));
+    EXPECT_EQ(await(store.load()).organization(), QStringLiteral("  Arcieri del Lago "));
+}
+
+TEST(BrandingStore, AStoredLogoThatIsNotBase64FailsTheWholeLoad)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    await(settings.write(QStringLiteral("branding_organization"), QStringLiteral("Club")));
+    await(settings.write(QStringLiteral("branding_logo"), QStringLiteral("***not base64***")));
+    EXPECT_FALSE(failureMessage(BrandingStore(settings).load()).isEmpty());
+}
+
+class TechnicianRepositoryTest : public ::testing::Test
+{
+protected:
+    TempDatabase db { fixturePath(QStringLiteral("db/schema-v1.sqlite")) };
+    SettingsRepository settings { *db.database };
+    TechnicianRepository technicians { settings };
+
+    QStringList authors()
+    {
+        return query(db.path, QStringLiteral("SELECT author_last_name, author_first_name FROM athlete_sheets "
+                                             "ORDER BY id"));
+    }
+};
+
+TEST_F(TechnicianRepositoryTest, IncompleteNamesReadAsNoneAndAttributeNothing)
+{
+    EXPECT_EQ(await(technicians.read()), std::nullopt);
+    await(settings.write(QStringLiteral("technician_first_name"), QStringLiteral("Mario")));
+    EXPECT_EQ(await(technicians.read()), std::nullopt);
+    await(settings.write(QStringLiteral("technician_last_name"), QStringLiteral("  ")));
+    EXPECT_EQ(await(technicians.read()), std::nullopt);
+    EXPECT_EQ(authors(), (QStringList { "|", "|", "|" }));
+}
+
+TEST_F(TechnicianRepositoryTest, SaveStoresTrimmedNamesAndAttributesSheetsWithoutAuthor)
+{
+    await(db.database->connection());
+    execute(db.path, QStringLiteral("UPDATE athlete_sheets SET author_first_name = 'Anna' "
+                                    "WHERE id = '1700000000000003'"));
+    await(technicians.save(Technician { QStringLiteral("  Mario "), QStringLiteral("\u00a0Rossi ") }));
+    EXPECT_EQ(await(settings.read(QStringLiteral("technician_first_name"))), QStringLiteral("Mario"));
+    EXPECT_EQ(await(settings.read(QStringLiteral("technician_last_name"))), QStringLiteral("Rossi"));
+    EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "|Anna" }));
+    const QStringList updated = query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets"));
+    EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets")), updated);
+}
+
+TEST_F(TechnicianRepositoryTest, ReadingACompleteTechnicianAttributesLegacySheets)
+{
+    await(settings.write(QStringLiteral("technician_first_name"), QStringLiteral("Mario")));
+    await(settings.write(QStringLiteral("technician_last_name"), QStringLiteral("Rossi")));
+    EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+    EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "Rossi|Mario" }));
+    const QStringList after = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id"));
+    await(technicians.read());
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id")), after);
+}

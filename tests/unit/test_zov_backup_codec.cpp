@@ -1,0 +1,261 @@
+#include "platform/random_source.h"
+#include "services/zov_backup_codec.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QList>
+#include <QMessageAuthenticationCode>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string invalidMessage = "File ZOV non valido";
+const std::string inauthenticMessage = "File ZOV danneggiato o non autentico";
+
+// Hands out the nonces a test prescribes, so that sealing is reproducible.
+class ScriptedRandomSource final : public RandomSource
+{
+public:
+    explicit ScriptedRandomSource(QList<QByteArray> script)
+        : script(std::move(script))
+    { }
+
+    QByteArray bytes(int count) override
+    {
+        if (script.isEmpty()) {
+            ADD_FAILURE() << "unexpected draw of " << count << " random bytes";
+            return QByteArray(count, '\0');
+        }
+        const QByteArray next = script.takeFirst();
+        EXPECT_EQ(next.size(), count);
+        return next;
+    }
+
+    bool exhausted() const { return script.isEmpty(); }
+
+private:
+    QList<QByteArray> script;
+};
+
+QByteArray fromHex(const nlohmann::json &hex)
+{
+    return QByteArray::fromHex(QByteArray::fromStdString(hex.get<std::string>()));
+}
+
+std::string hexOf(const QByteArray &bytes)
+{
+    return bytes.toHex().toStdString();
+}
+
+const nlohmann::json &codecVectors()
+{
+    static const nlohmann::json vectors = nlohmann::json::parse(
+        TestSupport::readFile(TestSupport::fixturePath("backup/codec-vectors.json")).toStdString());
+    return vectors;
+}
+
+// The keys recomputed here with Qt's own SHA-256 and HMAC, independently of the codec's code path.
+QByteArray keyFromPhrase(const char *member)
+{
+    const QByteArray phrase = QByteArray::fromStdString(codecVectors().at(member).get<std::string>());
+    return QCryptographicHash::hash(phrase, QCryptographicHash::Sha256);
+}
+
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+QByteArray keystreamBlock(const QByteArray &nonce, quint32 counter)
+{
+    QByteArray message = nonce;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        message.append(char((counter >> shift) & 0xFF));
+    return hmacSha256(keyFromPhrase("encryption_phrase"), message);
+}
+
+// Appends the tag a genuine writer would compute, whatever the body holds.
+QByteArray sealBody(const QByteArray &body)
+{
+    return body + hmacSha256(keyFromPhrase("authentication_phrase"), body);
+}
+
+QByteArray patternedBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+QByteArray encryptWithNonce(const QByteArray &payload, const QByteArray &nonce)
+{
+    ScriptedRandomSource random({ nonce });
+    const QByteArray file = ZovBackupCodec(random).encrypt(payload);
+    EXPECT_TRUE(random.exhausted());
+    return file;
+}
+
+// The message of the ZovFormatError that decrypt throws, or "" when it succeeds. Any other exception
+// escapes and fails the test.
+std::string decryptFailure(const QByteArray &file)
+{
+    SecureRandomSource random;
+    try {
+        ZovBackupCodec(random).decrypt(file);
+    } catch (const ZovFormatError &error) {
+        return error.what();
+    }
+    return {};
+}
+
+const QByteArray sampleNonce = QByteArray::fromHex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
+
+TEST(ZovBackupCodecTest, SealsAndOpensEveryKnownAnswer)
+{
+    const nlohmann::json &vectors = codecVectors().at("vectors");
+    ASSERT_FALSE(vectors.empty());
+    SecureRandomSource random;
+    for (const nlohmann::json &vector : vectors) {
+        const QByteArray payload = fromHex(vector.at("payload_hex"));
+        const QByteArray file = fromHex(vector.at("file_hex"));
+        SCOPED_TRACE("payload of " + std::to_string(payload.size()) + " bytes");
+
+        EXPECT_EQ(hexOf(encryptWithNonce(payload, fromHex(vector.at("nonce_hex")))), hexOf(file));
+        EXPECT_EQ(hexOf(ZovBackupCodec(random).decrypt(file)), hexOf(payload));
+    }
+}
+
+// Block c of the keystream is HMAC(encryptionKey, nonce || c big-endian); a 33-byte payload takes all of
+// block 0 and only the first byte of block 1, a 64-byte one exactly blocks 0 and 1, and a 1000-byte one
+// needs the counter carried through 32 blocks.
+TEST(ZovBackupCodecTest, LaysOutHeaderKeystreamBlocksAndTag)
+{
+    for (const qsizetype size : { 33, 64, 1000 }) {
+        SCOPED_TRACE("payload of " + std::to_string(size) + " bytes");
+        const QByteArray payload = patternedBytes(size);
+        QByteArray keystream;
+        for (quint32 block = 0; keystream.size() < size; ++block)
+            keystream += keystreamBlock(sampleNonce, block);
+        QByteArray ciphertext = payload;
+        for (qsizetype i = 0; i < size; ++i)
+            ciphertext[i] = char(payload[i] ^ keystream[i]);
+
+        const QByteArray expected = sealBody(QByteArray("ZOV\x01", 4) + sampleNonce + ciphertext);
+        EXPECT_EQ(hexOf(encryptWithNonce(payload, sampleNonce)), hexOf(expected));
+    }
+}
+
+TEST(ZovBackupCodecTest, RoundTripsEveryLengthAroundBlockBoundaries)
+{
+    SecureRandomSource random;
+    const ZovBackupCodec codec(random);
+    std::vector<qsizetype> sizes;
+    for (qsizetype size = 0; size <= 4 * 32 + 1; ++size)
+        sizes.push_back(size);
+    sizes.push_back(100 * 1024 + 17);
+
+    for (const qsizetype size : sizes) {
+        SCOPED_TRACE("payload of " + std::to_string(size) + " bytes");
+        const QByteArray payload = patternedBytes(size);
+        const QByteArray file = codec.encrypt(payload);
+        ASSERT_EQ(file.size(), size + 52);
+        EXPECT_EQ(codec.decrypt(file), payload);
+    }
+}
+
+TEST(ZovBackupCodecTest, FreshNonceMakesEveryFileDifferent)
+{
+    SecureRandomSource random;
+    const ZovBackupCodec codec(random);
+    const QByteArray payload = patternedBytes(40);
+
+    const QByteArray first = codec.encrypt(payload);
+    const QByteArray second = codec.encrypt(payload);
+
+    EXPECT_NE(first.mid(4, 16), second.mid(4, 16));
+    EXPECT_NE(first.mid(20), second.mid(20));
+    EXPECT_EQ(codec.decrypt(first), payload);
+    EXPECT_EQ(codec.decrypt(second), payload);
+}
+
+TEST(ZovBackupCodecTest, RefusesWhatIsNotAContainer)
+{
+    const QByteArray body = QByteArray("ZOV\x01", 4) + sampleNonce;
+    const QByteArray smallest = sealBody(body);
+    ASSERT_EQ(decryptFailure(smallest), "");
+
+    const auto withMagicByte = [&](int index, char value) {
+        QByteArray altered = body;
+        altered[index] = value;
+        return sealBody(altered);
+    };
+    const std::vector<std::pair<std::string, QByteArray>> cases {
+        { "empty input", QByteArray() },
+        { "51 zero bytes", QByteArray(51, '\0') },
+        { "valid 52-byte file less its last byte", smallest.left(51) },
+        { "valid 52-byte file less its first byte", smallest.mid(1) },
+        { "first byte 'z', tag matching", withMagicByte(0, 'z') },
+        { "second byte 'o', tag matching", withMagicByte(1, 'o') },
+        { "third byte 'v', tag matching", withMagicByte(2, 'v') },
+        { "fourth byte 0x02, tag matching", withMagicByte(3, '\x02') },
+        { "fourth byte 0x00, tag matching", withMagicByte(3, '\0') },
+    };
+    for (const auto &[name, file] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decryptFailure(file), invalidMessage);
+    }
+}
+
+TEST(ZovBackupCodecTest, RefusesEverySingleBitFlipAfterTheMagic)
+{
+    const QByteArray file = encryptWithNonce(patternedBytes(5), sampleNonce);
+    ASSERT_EQ(decryptFailure(file), "");
+
+    for (qsizetype position = 4; position < file.size(); ++position) {
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray altered = file;
+            altered[position] = char(altered[position] ^ (1 << bit));
+            ASSERT_EQ(decryptFailure(altered), inauthenticMessage) << "byte " << position << ", bit " << bit;
+        }
+    }
+}
+
+TEST(ZovBackupCodecTest, RefusesResizedOrForeignFiles)
+{
+    const QByteArray payload = patternedBytes(70);
+    const QByteArray file = encryptWithNonce(payload, sampleNonce);
+
+    QByteArray foreign = QByteArray("ZOV\x01", 4) + sampleNonce + payload;
+    foreign += hmacSha256(
+        QCryptographicHash::hash("another build's phrase", QCryptographicHash::Sha256), foreign);
+
+    const std::vector<std::pair<std::string, QByteArray>> cases {
+        { "zero byte appended", file + QByteArray(1, '\0') },
+        { "last byte removed", file.chopped(1) },
+        { "ciphertext byte removed", file.left(30) + file.mid(31) },
+        { "nonce byte removed", file.left(4) + file.mid(5) },
+        { "tag of other key phrases", foreign },
+    };
+    for (const auto &[name, altered] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decryptFailure(altered), inauthenticMessage);
+    }
+}
+
+TEST(ZovBackupCodecTest, OpensBackupOfAnotherInstallation)
+{
+    SecureRandomSource random;
+    const QByteArray payload = ZovBackupCodec(random).decrypt(
+        TestSupport::readFile(TestSupport::fixturePath("backup/other-installation.zov")));
+    const QByteArray expected
+        = TestSupport::readFile(TestSupport::fixturePath("backup/other-installation.json"));
+
+    EXPECT_EQ(nlohmann::json::parse(payload.toStdString()), nlohmann::json::parse(expected.toStdString()));
+}
+
+} // namespace
