@@ -62,7 +62,7 @@ ApplicationWindow {
 
     function openDialog(component, properties) {
         const dialog = component.createObject(window.contentItem, properties)
-        dialog.closed.connect(() => dialog.destroy())
+        dialog.destroyOnClose = true
         dialog.open()
         return dialog
     }

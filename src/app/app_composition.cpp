@@ -9,12 +9,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
-AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock,
-                               RandomSource &random)
+AppComposition::AppComposition(
+    AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock, RandomSource &random)
     : app(std::make_unique<VelmoraApp>(database))
     , home(std::make_unique<HomeScreenState>(*app, HomeServices { database, fileDialogs, clock, random }))
-{
-}
+{ }
 
 AppComposition::~AppComposition() = default;
 
@@ -22,8 +21,8 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
 {
     engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider);
     engine.setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue(app.get()) },
-                                  { QStringLiteral("home"), QVariant::fromValue(home.get()) } });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/app/Main.qml")));
+        { QStringLiteral("home"), QVariant::fromValue(home.get()) } });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
     app->start();
@@ -32,6 +31,10 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
 
 void prepareApplication()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -8,8 +8,7 @@ VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
     , m_database(&database)
     , m_themeStore(SettingsRepository(database))
     , m_brandingStore(SettingsRepository(database))
-{
-}
+{ }
 
 void VelmoraApp::start()
 {

@@ -15,7 +15,7 @@ const std::array<AssessmentDefinition, 12> fundamentalsDefinitions { {
     { u"sec2_10", u"Allineamento testa - corda - arco / peep - scope" },
     { u"sec2_11", u"Linea delle spalle e allineamento scheletrico" },
     { u"sec2_12", u"Controllo della mira senza irrigidimenti" },
-}};
+} };
 
 const std::array<AssessmentDefinition, 12> executionDefinitions { {
     { u"sec3_01", u"Espansione / back tension / incremento progressivo della trazione" },
@@ -30,7 +30,7 @@ const std::array<AssessmentDefinition, 12> executionDefinitions { {
     { u"sec3_10", u"Coerenza tecnica tra allenamento e gara" },
     { u"sec3_11", u"Qualità del raggruppamento e direzione prevalente degli errori" },
     { u"sec3_12", u"Ripetibilità del gesto nelle ultime frecce / in affaticamento" },
-}};
+} };
 
 const std::array<AssessmentDefinition, 16> mentalDefinitions { {
     { u"sec4_01", u"Motivazione e qualità dell’impegno in allenamento" },
@@ -49,7 +49,7 @@ const std::array<AssessmentDefinition, 16> mentalDefinitions { {
     { u"sec4_14", u"Adattamento a ritardi, rumore, meteo e imprevisti" },
     { u"sec4_15", u"Gestione delle aspettative sul risultato" },
     { u"sec4_16", u"Comunicazione con il tecnico e ricettività al feedback" },
-}};
+} };
 
 std::span<const AssessmentDefinition> assessmentCatalogue()
 {

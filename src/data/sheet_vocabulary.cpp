@@ -25,12 +25,13 @@ constexpr FieldDefinition checks(QStringView label, int group)
 constexpr std::array<SectionDefinition, 5> sectionList { {
     { 1, u"Anagrafica", u"1. ANAGRAFICA ATLETA", u"Dati di base e riferimenti", {} },
     { 2, u"Fondamentali", u"2. ANALISI TECNICA - FONDAMENTALI", u"Assetto, costruzione del tiro e continuità",
-      u"PROFILO RADAR - FONDAMENTALI" },
-    { 3, u"Esecuzione", u"3. ANALISI TECNICA - ESECUZIONE E PRESTAZIONE", u"Dalla fase di espansione al follow-through",
-      u"PROFILO RADAR - ESECUZIONE E PRESTAZIONE" },
+        u"PROFILO RADAR - FONDAMENTALI" },
+    { 3, u"Esecuzione", u"3. ANALISI TECNICA - ESECUZIONE E PRESTAZIONE",
+        u"Dalla fase di espansione al follow-through", u"PROFILO RADAR - ESECUZIONE E PRESTAZIONE" },
     { 4, u"Mentale", u"4. ANALISI MENTALE", u"Allenamento, gara, gestione emotiva e attenzione",
-      u"PROFILO RADAR - AREA MENTALE" },
-    { 5, u"Piano", u"5. SINTESI E PIANO DI SVILUPPO", u"Obiettivi tecnici, mentali e verifica periodica", {} },
+        u"PROFILO RADAR - AREA MENTALE" },
+    { 5, u"Piano", u"5. SINTESI E PIANO DI SVILUPPO", u"Obiettivi tecnici, mentali e verifica periodica",
+        {} },
 } };
 
 constexpr std::array<FieldDefinition, 2> headerList { {
@@ -167,7 +168,7 @@ const GridDefinition priorityGridDef { u"plan", 5, groupPriorities, 3, priorityC
 const GridDefinition smartGridDef { u"smart", 5, groupSmart, 3, smartColumns };
 const GridDefinition verificationGridDef { u"ver", 5, groupVerifications, 4, verificationColumns };
 const std::array<const GridDefinition *, 4> gridList { &indicatorGridDef, &priorityGridDef, &smartGridDef,
-                                                      &verificationGridDef };
+    &verificationGridDef };
 
 constexpr std::array<QStringView, 4> indicatorRowLabelList { {
     u"Media punteggio / round",

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <span>
 #include <vector>
 
@@ -17,7 +16,7 @@ struct FieldDefinition
     QStringView key; // empty for a check group
     QStringView label;
     InputKind kind = InputKind::SingleLine;
-    int lines = 1;       // visible lines of a multi-line field
+    int lines = 1; // visible lines of a multi-line field
     int checkGroup = -1; // index into checkGroups() for a check group
 };
 
@@ -76,14 +75,14 @@ inline constexpr QStringView groupVerifications = u"Registro verifiche";
 // The label of an assessment item's notes in the editor.
 inline constexpr QStringView assessmentNotesLabel = u"Osservazioni / correzioni";
 
-std::span<const FieldDefinition> headerFields();       // above every section
-std::span<const FieldDefinition> identityFields();     // section 1, first block
+std::span<const FieldDefinition> headerFields(); // above every section
+std::span<const FieldDefinition> identityFields(); // section 1, first block
 std::span<const FieldDefinition> sportsProfileFields(); // section 1, fields and check groups in editor order
-std::span<const FieldDefinition> equipmentFields();    // section 1
+std::span<const FieldDefinition> equipmentFields(); // section 1
 std::span<const FieldDefinition> fundamentalsExtraFields(); // section 2, after the assessments
-std::span<const FieldDefinition> executionExtraFields();    // section 3, after the indicator grid
-std::span<const FieldDefinition> mentalProfileFields();     // section 4
-std::span<const FieldDefinition> closingFields();           // section 5, after the grids
+std::span<const FieldDefinition> executionExtraFields(); // section 3, after the indicator grid
+std::span<const FieldDefinition> mentalProfileFields(); // section 4
+std::span<const FieldDefinition> closingFields(); // section 5, after the grids
 
 std::span<const CheckGroup> checkGroups();
 std::span<const CheckDefinition> checkDefinitions(); // all 17, in display order

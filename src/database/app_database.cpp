@@ -20,7 +20,8 @@ AppDatabase::AppDatabase(PathResolver resolvePath, QObject *parent)
 AppDatabase::~AppDatabase()
 {
     // Let the queued operations finish, then close the connection on its own thread.
-    QMetaObject::invokeMethod(m_worker, [this] { m_connection.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_connection.reset(); }, Qt::QueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -29,8 +30,8 @@ AppDatabase &AppDatabase::instance()
 {
     // Never destroyed: the connection stays open until the process ends.
     static AppDatabase *database = new AppDatabase([] {
-        return DatabasePath::resolveDatabasePath(DatabasePath::supportDirectory(),
-                                                 DatabasePath::legacyDatabaseFolder());
+        return DatabasePath::resolveDatabasePath(
+            DatabasePath::supportDirectory(), DatabasePath::legacyDatabaseFolder());
     });
     return *database;
 }

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QThread>
-
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -37,8 +36,7 @@ public:
     QFuture<void> connection();
 
     // Runs `work(connection)` on the worker; the future carries its result or exception.
-    template<typename F>
-    auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
+    template<typename F> auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
     {
         using R = std::invoke_result_t<F, Sqlite::Connection &>;
         auto promise = std::make_shared<QPromise<R>>();

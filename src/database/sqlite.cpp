@@ -17,8 +17,8 @@ namespace {
 Statement::Statement(sqlite3 *db, std::string_view sql, bool persistent)
     : m_db(db)
 {
-    const int rc = sqlite3_prepare_v3(db, sql.data(), int(sql.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
-                                      &m_stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(
+        db, sql.data(), int(sql.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -52,14 +52,15 @@ void Statement::bind(int index, QStringView value)
 {
     // SQLite stores UTF-16 input as UTF-8 in a UTF-8 database; passing UTF-16 skips a copy on our side.
     const int rc = sqlite3_bind_text16(m_stmt, index, value.isNull() ? u"" : value.utf16(),
-                                       int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         fail(rc);
 }
 
 void Statement::bind(int index, std::string_view utf8)
 {
-    const int rc = sqlite3_bind_text(m_stmt, index, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_bind_text(
+        m_stmt, index, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         fail(rc);
 }
@@ -81,7 +82,7 @@ void Statement::bind(int index, double value)
 void Statement::bindBlob(int index, const QByteArray &bytes)
 {
     const int rc = sqlite3_bind_blob64(m_stmt, index, bytes.isNull() ? "" : bytes.constData(),
-                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         fail(rc);
 }
@@ -110,8 +111,7 @@ bool Statement::step()
 
 void Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void Statement::reset()
@@ -170,7 +170,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc
+        = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -182,8 +183,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
 
 Connection::Connection(sqlite3 *db)
     : m_db(db)
-{
-}
+{ }
 
 Connection::~Connection()
 {

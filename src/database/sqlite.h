@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,8 +21,7 @@ public:
     Error(int code, const std::string &message)
         : std::runtime_error(message)
         , m_code(code)
-    {
-    }
+    { }
     int code() const { return m_code; }
 
 private:

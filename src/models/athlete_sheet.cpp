@@ -64,10 +64,10 @@ AthleteSheet AthleteSheet::newForAthlete(const AthleteSheet &previous, qint64 no
         fields.appendUnique(key.toString(), previous.f(key));
     fields.appendUnique(QStringLiteral("dataScheda"), isoDateText(now.date()));
     return AthleteSheet({ .id = QString::number(nowEpochMicros),
-                          .createdAt = now,
-                          .updatedAt = now,
-                          .fields = std::move(fields),
-                          .photoBytes = previous.photoBytes() });
+        .createdAt = now,
+        .updatedAt = now,
+        .fields = std::move(fields),
+        .photoBytes = previous.photoBytes() });
 }
 
 void AthleteSheet::setPhotoBytes(std::optional<QByteArray> bytes)
@@ -136,7 +136,8 @@ const AthleteSheet::Derived &AthleteSheet::derived() const
         d.athleteKey = d.sortSurname + QLatin1Char('|') + d.sortFirstName;
     } else {
         const QString athleteId = TextRules::normalize(f(u"idAtleta"));
-        d.athleteKey = athleteId.isEmpty() ? QStringLiteral("sheet:") + m_id : QStringLiteral("id:") + athleteId;
+        d.athleteKey
+            = athleteId.isEmpty() ? QStringLiteral("sheet:") + m_id : QStringLiteral("id:") + athleteId;
     }
     m_derived = std::move(d);
     return *m_derived;

@@ -5,15 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 struct AssessmentEntry
 {
-    int score = 0;    // 0 = not scored, otherwise 1 to 5
+    int score = 0; // 0 = not scored, otherwise 1 to 5
     QString priority; // "", "A", "M" or "B"
     QString notes;
 

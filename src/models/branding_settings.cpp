@@ -5,8 +5,7 @@
 BrandingSettings::BrandingSettings(QString organization, std::optional<QByteArray> logoBytes)
     : m_organization(std::move(organization))
     , m_logoBytes(std::move(logoBytes))
-{
-}
+{ }
 
 QString BrandingSettings::title() const
 {
@@ -14,8 +13,9 @@ QString BrandingSettings::title() const
     return name.isEmpty() ? QStringLiteral("Velmora") : QStringLiteral("Velmora - ") + name;
 }
 
-BrandingSettings BrandingSettings::copyWith(std::optional<QString> organization,
-                                            std::optional<QByteArray> logoBytes) const
+BrandingSettings BrandingSettings::copyWith(
+    std::optional<QString> organization, std::optional<QByteArray> logoBytes) const
 {
-    return BrandingSettings(organization ? *organization : m_organization, logoBytes ? logoBytes : m_logoBytes);
+    return BrandingSettings(
+        organization ? *organization : m_organization, logoBytes ? logoBytes : m_logoBytes);
 }

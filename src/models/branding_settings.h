@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // The organization that brands the window title, the editor and the report.
@@ -21,7 +20,7 @@ public:
 
     // A copy in which each given value replaces the field; an absent logo keeps the current one.
     BrandingSettings copyWith(std::optional<QString> organization = std::nullopt,
-                              std::optional<QByteArray> logoBytes = std::nullopt) const;
+        std::optional<QByteArray> logoBytes = std::nullopt) const;
 
     bool operator==(const BrandingSettings &) const = default;
 

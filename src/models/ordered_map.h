@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QString>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 // A small map from text keys to values that keeps insertion order. Sheets hold
 // at most a few hundred keys, so a linear scan beats hashing and keeps order for free.
-template<typename V>
-class OrderedMap
+template<typename V> class OrderedMap
 {
 public:
     using Entry = std::pair<QString, V>;
@@ -25,12 +23,14 @@ public:
 
     const V *find(QStringView key) const
     {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
+        auto it = std::find_if(
+            m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
         return it == m_entries.end() ? nullptr : &it->second;
     }
     V *find(QStringView key)
     {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
+        auto it = std::find_if(
+            m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
         return it == m_entries.end() ? nullptr : &it->second;
     }
     bool contains(QStringView key) const { return find(key) != nullptr; }
@@ -51,7 +51,8 @@ public:
 
     bool remove(QStringView key)
     {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
+        auto it = std::find_if(
+            m_entries.begin(), m_entries.end(), [key](const Entry &e) { return e.first == key; });
         if (it == m_entries.end())
             return false;
         m_entries.erase(it);

@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <stdexcept>
 
 namespace {
@@ -38,11 +37,11 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
     return QtFuture::makeReadyFuture(std::optional<QByteArray>(file.readAll()));
 }
 
-QFuture<bool> NativeFileDialogs::saveFile(const QString &title, const QString &proposedName,
-                                          const FileFilter &filter, const QByteArray &bytes)
+QFuture<bool> NativeFileDialogs::saveFile(
+    const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
 {
-    const QString path = QFileDialog::getSaveFileName(nullptr, title, QDir(startFolder()).filePath(proposedName),
-                                                      nameFilter(filter));
+    const QString path = QFileDialog::getSaveFileName(
+        nullptr, title, QDir(startFolder()).filePath(proposedName), nameFilter(filter));
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(false);
     QSaveFile file(path);

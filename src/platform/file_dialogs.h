@@ -4,12 +4,11 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 struct FileFilter
 {
-    QString name;           // shown in the dialog, e.g. "Immagini"
+    QString name; // shown in the dialog, e.g. "Immagini"
     QStringList extensions; // without the dot, e.g. { "png", "jpg" }
 };
 
@@ -23,8 +22,8 @@ public:
     virtual QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) = 0;
     // Writes `bytes` where the user confirms (asking before replacing a file): true when
     // written, false when cancelled. Fails when the file cannot be written.
-    virtual QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
-                                   const QByteArray &bytes)
+    virtual QFuture<bool> saveFile(
+        const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
         = 0;
 };
 
@@ -33,5 +32,5 @@ class NativeFileDialogs final : public FileDialogs
 public:
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
     QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
-                           const QByteArray &bytes) override;
+        const QByteArray &bytes) override;
 };

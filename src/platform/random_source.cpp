@@ -1,7 +1,6 @@
 #include "platform/random_source.h"
 
 #include <openssl/rand.h>
-
 #include <stdexcept>
 
 QByteArray SecureRandomSource::bytes(int count)

@@ -3,7 +3,6 @@
 #include "database/app_database.h"
 
 #include <QHash>
-
 #include <string>
 #include <unordered_map>
 
@@ -41,7 +40,8 @@ public:
     {
         auto it = m_keys.find(utf8);
         if (it == m_keys.end())
-            it = m_keys.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).first;
+            it = m_keys.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+                     .first;
         return it->second;
     }
 
@@ -89,8 +89,9 @@ private:
 
 void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
 {
-    auto &row = connection.cached("INSERT OR REPLACE INTO athlete_sheets (id, created_at, updated_at, photo, "
-                                  "author_first_name, author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    auto &row
+        = connection.cached("INSERT OR REPLACE INTO athlete_sheets (id, created_at, updated_at, photo, "
+                            "author_first_name, author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?, ?)");
     row.bind(1, sheet.id());
     row.bind(2, sheet.createdAt().toString());
     row.bind(3, sheet.updatedAt().toString());
@@ -104,14 +105,15 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
     row.run();
 
     for (const char *sql : { "DELETE FROM athlete_fields WHERE athlete_id = ?",
-                             "DELETE FROM athlete_checks WHERE athlete_id = ?",
-                             "DELETE FROM assessments WHERE athlete_id = ?" }) {
+             "DELETE FROM athlete_checks WHERE athlete_id = ?",
+             "DELETE FROM assessments WHERE athlete_id = ?" }) {
         auto &remove = connection.cached(sql);
         remove.bind(1, sheet.id());
         remove.run();
     }
 
-    auto &field = connection.cached("INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES (?, ?, ?)");
+    auto &field
+        = connection.cached("INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES (?, ?, ?)");
     for (const auto &[key, value] : sheet.fields()) {
         field.reset();
         field.bind(1, sheet.id());
@@ -119,7 +121,8 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
         field.bind(3, value);
         field.run();
     }
-    auto &check = connection.cached("INSERT INTO athlete_checks (athlete_id, check_key, value) VALUES (?, ?, ?)");
+    auto &check
+        = connection.cached("INSERT INTO athlete_checks (athlete_id, check_key, value) VALUES (?, ?, ?)");
     for (const auto &[key, value] : sheet.checks()) {
         check.reset();
         check.bind(1, sheet.id());
@@ -144,13 +147,11 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
 
 AthleteRepository::AthleteRepository(AppDatabase &database)
     : m_database(&database)
-{
-}
+{ }
 
 AthleteRepository::AthleteRepository()
     : AthleteRepository(AppDatabase::instance())
-{
-}
+{ }
 
 QFuture<std::vector<SheetPtr>> AthleteRepository::findAll() const
 {
@@ -159,7 +160,8 @@ QFuture<std::vector<SheetPtr>> AthleteRepository::findAll() const
 
 QFuture<void> AthleteRepository::save(const AthleteSheet &sheet) const
 {
-    return m_database->run([snapshot = sheet](Sqlite::Connection &connection) { save(connection, snapshot); });
+    return m_database->run(
+        [snapshot = sheet](Sqlite::Connection &connection) { save(connection, snapshot); });
 }
 
 QFuture<void> AthleteRepository::remove(const QString &id) const
@@ -234,7 +236,8 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
         }
     }
     {
-        auto &statement = connection.cached("SELECT athlete_id, assessment_id, score, priority, notes FROM assessments");
+        auto &statement
+            = connection.cached("SELECT athlete_id, assessment_id, score, priority, notes FROM assessments");
         while (statement.step()) {
             AthleteSheet::Init *sheet = index.find(statement, 0, "assessments");
             if (!sheet)
@@ -243,8 +246,9 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
                 badValue("assessments", "assessment_id");
             if (statement.columnType(2) != ColumnType::Integer)
                 badValue("assessments", "score");
-            AssessmentEntry entry { int(statement.int64(2)), textColumn(statement, 3, "assessments", "priority"),
-                                    textColumn(statement, 4, "assessments", "notes") };
+            AssessmentEntry entry { int(statement.int64(2)),
+                textColumn(statement, 3, "assessments", "priority"),
+                textColumn(statement, 4, "assessments", "notes") };
             sheet->assessments.appendUnique(keys.get(statement.textView(1)), std::move(entry));
         }
     }

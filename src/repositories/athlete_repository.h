@@ -3,7 +3,6 @@
 #include "models/athlete_sheet.h"
 
 #include <QFuture>
-
 #include <vector>
 
 class AppDatabase;

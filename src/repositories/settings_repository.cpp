@@ -4,13 +4,11 @@
 
 SettingsRepository::SettingsRepository(AppDatabase &database)
     : m_database(&database)
-{
-}
+{ }
 
 SettingsRepository::SettingsRepository()
     : SettingsRepository(AppDatabase::instance())
-{
-}
+{ }
 
 QFuture<std::optional<QString>> SettingsRepository::read(const QString &key) const
 {

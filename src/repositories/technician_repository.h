@@ -4,7 +4,6 @@
 #include "repositories/settings_repository.h"
 
 #include <QFuture>
-
 #include <optional>
 
 class TechnicianRepository

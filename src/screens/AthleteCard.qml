@@ -15,6 +15,7 @@ AppCard {
     signal open()
     signal remove()
 
+    objectName: "athlete-card"
     Accessible.name: card.displayName + ", " + card.countText
     onClicked: card.open()
 
@@ -29,6 +30,7 @@ AppCard {
             }
             Item { Layout.fillWidth: true }
             AppIconButton {
+                objectName: "delete-athlete-button"
                 glyph: Icons.deleteOutline
                 tip: "Elimina"
                 onClicked: card.remove()

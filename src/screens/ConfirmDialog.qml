@@ -34,6 +34,7 @@ ModalDialog {
     footer: DialogButtonBox {
         padding: 24
         topPadding: 8
+        bottomPadding: 24
         spacing: 8
         background: null
         AppButton {

@@ -15,6 +15,7 @@ AppCard {
     signal open()
     signal remove()
 
+    objectName: "sheet-card"
     surfaceColor: card.imported ? Theme.tertiaryContainer : Theme.surfaceContainerLow
     Accessible.name: "Scheda del " + card.date
     onClicked: card.open()
@@ -30,6 +31,7 @@ AppCard {
             }
             Item { Layout.fillWidth: true }
             AppIconButton {
+                objectName: "delete-sheet-button"
                 glyph: Icons.deleteOutline
                 tip: "Elimina scheda"
                 onClicked: card.remove()

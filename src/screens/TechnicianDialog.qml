@@ -46,6 +46,7 @@ ModalDialog {
     footer: DialogButtonBox {
         padding: 24
         topPadding: 8
+        bottomPadding: 24
         background: null
         AppButton {
             objectName: "technician-save-button"

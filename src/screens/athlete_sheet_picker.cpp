@@ -1,7 +1,6 @@
 #include "screens/athlete_sheet_picker.h"
 
 #include <QVariantMap>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,15 +11,17 @@ std::vector<YearGroup> sheetsByYear(const std::vector<SheetPtr> &sheets)
     std::vector<YearGroup> years;
     for (const SheetPtr &sheet : sheets) {
         const int year = sheet->sheetDate().year();
-        auto it = std::find_if(years.begin(), years.end(), [year](const YearGroup &g) { return g.year == year; });
+        auto it
+            = std::find_if(years.begin(), years.end(), [year](const YearGroup &g) { return g.year == year; });
         if (it == years.end())
             it = years.insert(years.end(), YearGroup { year, {} });
         it->sheets.push_back(sheet);
     }
-    std::sort(years.begin(), years.end(), [](const YearGroup &a, const YearGroup &b) { return a.year > b.year; });
+    std::sort(
+        years.begin(), years.end(), [](const YearGroup &a, const YearGroup &b) { return a.year > b.year; });
     for (YearGroup &group : years) {
         std::stable_sort(group.sheets.begin(), group.sheets.end(),
-                         [](const SheetPtr &a, const SheetPtr &b) { return a->sheetDate() > b->sheetDate(); });
+            [](const SheetPtr &a, const SheetPtr &b) { return a->sheetDate() > b->sheetDate(); });
     }
     return years;
 }
@@ -44,8 +45,7 @@ QString displayDate(const LocalDateTime &dateTime)
 AthleteSheetPickerState::AthleteSheetPickerState(std::vector<SheetPtr> sheets, QObject *parent)
     : PageRequest(parent)
     , m_sheets(std::move(sheets))
-{
-}
+{ }
 
 QString AthleteSheetPickerState::title() const
 {
@@ -64,15 +64,15 @@ QVariantList AthleteSheetPickerState::years() const
                 : QString();
             const QString season = sheet->f(u"stagione");
             cards.append(QVariantMap { { QStringLiteral("index"), int(index) },
-                                       { QStringLiteral("date"), AthleteSheetPicker::displayDate(sheet->sheetDate()) },
-                                       { QStringLiteral("author"), author },
-                                       { QStringLiteral("season"),
-                                         season.isEmpty() ? QString() : QStringLiteral("Stagione ") + season },
-                                       { QStringLiteral("imported"), sheet->isImported() } });
+                { QStringLiteral("date"), AthleteSheetPicker::displayDate(sheet->sheetDate()) },
+                { QStringLiteral("author"), author },
+                { QStringLiteral("season"),
+                    season.isEmpty() ? QString() : QStringLiteral("Stagione ") + season },
+                { QStringLiteral("imported"), sheet->isImported() } });
         }
         result.append(QVariantMap { { QStringLiteral("year"), group.year },
-                                    { QStringLiteral("key"), QStringLiteral("sheet-grid-%1").arg(group.year) },
-                                    { QStringLiteral("sheets"), cards } });
+            { QStringLiteral("key"), QStringLiteral("sheet-grid-%1").arg(group.year) },
+            { QStringLiteral("sheets"), cards } });
     }
     return result;
 }

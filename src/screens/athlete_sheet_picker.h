@@ -5,7 +5,6 @@
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
 #include <vector>
 
 // The sheets of one calendar year of an athlete, newest first.

@@ -4,7 +4,6 @@
 #include "screens/sheet_photo_provider.h"
 
 #include <QHash>
-
 #include <algorithm>
 #include <cmath>
 
@@ -28,7 +27,7 @@ std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, c
     const QString q = TextRules::normalize(query);
     if (!q.isEmpty()) {
         std::erase_if(groups,
-                      [&q](const AthleteGroup &group) { return !group.representative().searchName().contains(q); });
+            [&q](const AthleteGroup &group) { return !group.representative().searchName().contains(q); });
     }
     std::sort(groups.begin(), groups.end(), [](const AthleteGroup &a, const AthleteGroup &b) {
         return compareAthletesBySurname(a.representative(), b.representative()) < 0;
@@ -58,8 +57,7 @@ QString sheetCountText(int count)
 
 HomeAthleteGridModel::HomeAthleteGridModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void HomeAthleteGridModel::setQuery(const QString &query)
 {
@@ -118,8 +116,6 @@ QVariant HomeAthleteGridModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> HomeAthleteGridModel::roleNames() const
 {
-    return { { DisplayNameRole, "displayName" },
-             { CountTextRole, "countText" },
-             { ClubRole, "club" },
-             { PhotoRole, "photoSource" } };
+    return { { DisplayNameRole, "displayName" }, { CountTextRole, "countText" }, { ClubRole, "club" },
+        { PhotoRole, "photoSource" } };
 }

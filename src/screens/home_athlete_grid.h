@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
-
 #include <vector>
 
 // The sheets that share one athlete key, in the home list's order. The first one is

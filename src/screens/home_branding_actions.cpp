@@ -8,8 +8,7 @@
 
 HomeBrandingActions::HomeBrandingActions(HomeScreenState &home)
     : m_home(home)
-{
-}
+{ }
 
 QFuture<void> HomeBrandingActions::editOrganization()
 {
@@ -27,13 +26,13 @@ QFuture<void> HomeBrandingActions::pickLogo()
 {
     HomeScreenState *home = &m_home;
     static const FileFilter images { QStringLiteral("Immagini"),
-                                     { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"),
-                                       QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("webp") } };
+        { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
+            QStringLiteral("png"), QStringLiteral("webp") } };
     return home->m_services.fileDialogs.openFile(QString(), images)
         .then(home,
-              [home](const std::optional<QByteArray> &bytes) {
-                  if (bytes && !bytes->isEmpty())
-                      home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
-              })
+            [home](const std::optional<QByteArray> &bytes) {
+                if (bytes && !bytes->isEmpty())
+                    home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
+            })
         .onFailed(home, [] {});
 }

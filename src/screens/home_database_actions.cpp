@@ -4,28 +4,27 @@
 
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
     : m_home(home)
-{
-}
+{ }
 
 QFuture<void> HomeDatabaseActions::exportDatabase()
 {
     HomeScreenState *home = &m_home;
-    return runBackupAction([home] { return home->m_backupService.exportDatabase(); },
-                           QStringLiteral("Database esportato"))
+    return runBackupAction(
+        [home] { return home->m_backupService.exportDatabase(); }, QStringLiteral("Database esportato"))
         .then([](bool) {});
 }
 
 QFuture<void> HomeDatabaseActions::importDatabase()
 {
     HomeScreenState *home = &m_home;
-    return runBackupAction([home] { return home->m_backupService.importDatabase(); },
-                           QStringLiteral("Database importato"))
+    return runBackupAction(
+        [home] { return home->m_backupService.importDatabase(); }, QStringLiteral("Database importato"))
         .then(home, [home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
-QFuture<bool> HomeDatabaseActions::runBackupAction(const std::function<QFuture<bool>()> &action,
-                                                   const QString &successMessage)
+QFuture<bool> HomeDatabaseActions::runBackupAction(
+    const std::function<QFuture<bool>()> &action, const QString &successMessage)
 {
     HomeScreenState *home = &m_home;
     QFuture<bool> started;
@@ -36,15 +35,17 @@ QFuture<bool> HomeDatabaseActions::runBackupAction(const std::function<QFuture<b
     }
     return started
         .then(home,
-              [home, successMessage](bool done) {
-                  if (done)
-                      emit home->messageRequested(successMessage);
-                  return done;
-              })
-        .onFailed(home, [home](const std::exception &error) {
-            emit home->messageRequested(QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
-            return false;
-        })
+            [home, successMessage](bool done) {
+                if (done)
+                    emit home->messageRequested(successMessage);
+                return done;
+            })
+        .onFailed(home,
+            [home](const std::exception &error) {
+                emit home->messageRequested(
+                    QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
+                return false;
+            })
         .onFailed(home, [home] {
             emit home->messageRequested(QStringLiteral("Operazione non riuscita: errore sconosciuto"));
             return false;

@@ -2,7 +2,6 @@
 
 #include <QFuture>
 #include <QString>
-
 #include <functional>
 
 class HomeScreenState;
@@ -16,7 +15,8 @@ public:
     QFuture<void> importDatabase();
     // Runs a backup action and shows `successMessage` when it returns true, or
     // "Operazione non riuscita: " and the error when it fails (then the result is false).
-    QFuture<bool> runBackupAction(const std::function<QFuture<bool>()> &action, const QString &successMessage);
+    QFuture<bool> runBackupAction(
+        const std::function<QFuture<bool>()> &action, const QString &successMessage);
 
 private:
     HomeScreenState &m_home;

@@ -20,8 +20,7 @@ HomeScreenState::HomeScreenState(VelmoraApp &app, HomeServices services, QObject
     , m_technicianActions(*this)
     , m_brandingActions(*this)
     , m_databaseActions(*this)
-{
-}
+{ }
 
 HomeScreenState::~HomeScreenState() = default;
 
@@ -67,7 +66,8 @@ QFuture<void> HomeScreenState::newSheet()
 
 QFuture<void> HomeScreenState::newSheetFor(const SheetPtr &representative)
 {
-    const AthleteSheet templ = AthleteSheet::newForAthlete(*representative, m_services.clock.nowEpochMicros());
+    const AthleteSheet templ
+        = AthleteSheet::newForAthlete(*representative, m_services.clock.nowEpochMicros());
     const Technician author = m_technician.value_or(Technician {});
     auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init {
         .id = templ.id(),
@@ -91,20 +91,19 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
     SheetPhotoProvider::publish(*sheet);
     auto *request = new SheetEditorRequest(sheet, m_app.branding().title(), this);
-    connect(request, &SheetEditorRequest::saveRequested, this, [this, sheet] {
-        m_repository.save(*sheet).then(this, [this] { rebuild(); });
-    });
+    connect(request, &SheetEditorRequest::saveRequested, this,
+        [this, sheet] { m_repository.save(*sheet).then(this, [this] { rebuild(); }); });
     ++m_pagesOpen;
     QFuture<void> closed = request->closed();
     emit editorRequested(request);
     return closed
         .then(this,
-              [this, sheet, request] {
-                  --m_pagesOpen;
-                  request->deleteLater();
-                  // Stored once more on closing, changed or not.
-                  return m_repository.save(*sheet);
-              })
+            [this, sheet, request] {
+                --m_pagesOpen;
+                request->deleteLater();
+                // Stored once more on closing, changed or not.
+                return m_repository.save(*sheet);
+            })
         .unwrap()
         .then(this, [this] { rebuild(); });
 }
@@ -115,9 +114,10 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
         return QtFuture::makeReadyFuture();
     auto *picker = new AthleteSheetPickerState(group.sheets, this);
     const SheetPtr first = group.sheets.front();
-    connect(picker, &AthleteSheetPickerState::openSheetRequested, this, [this](const SheetPtr &s) { openSheet(s); });
+    connect(picker, &AthleteSheetPickerState::openSheetRequested, this,
+        [this](const SheetPtr &s) { openSheet(s); });
     connect(picker, &AthleteSheetPickerState::deleteSheetRequested, this,
-            [this](const SheetPtr &s) { deleteSheets({ s }); });
+        [this](const SheetPtr &s) { deleteSheets({ s }); });
     connect(picker, &AthleteSheetPickerState::newSheetRequested, this, [this, first] {
         emit closeTopPageRequested();
         newSheetFor(first);
@@ -136,34 +136,34 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
 QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
 {
     const bool single = list.size() == 1;
-    auto *request = new ConfirmationRequest(single ? QStringLiteral("Eliminare la scheda?")
-                                                   : QStringLiteral("Eliminare l\u2019atleta?"),
-                                            QString::number(list.size())
-                                                + QStringLiteral(" schede verranno eliminate definitivamente."),
-                                            QStringLiteral("Elimina"), this);
+    auto *request = new ConfirmationRequest(
+        single ? QStringLiteral("Eliminare la scheda?") : QStringLiteral("Eliminare l\u2019atleta?"),
+        QString::number(list.size()) + QStringLiteral(" schede verranno eliminate definitivamente."),
+        QStringLiteral("Elimina"), this);
     QFuture<bool> answer = request->answer();
     emit confirmationRequested(request);
     return answer
         .then(this,
-              [this, list, single, request](bool yes) -> QFuture<void> {
-                  request->deleteLater();
-                  if (!yes)
-                      return QtFuture::makeReadyFuture();
-                  std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
-                      return std::find(list.begin(), list.end(), sheet) != list.end();
-                  });
-                  rebuild();
-                  // Deleted one after another; the chain runs to its end even if the screen goes.
-                  QFuture<void> chain = QtFuture::makeReadyFuture();
-                  const AthleteRepository repository = m_repository;
-                  for (const SheetPtr &sheet : list) {
-                      chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); }).unwrap();
-                  }
-                  return chain.then(this, [this, single] {
-                      if (single && m_pagesOpen > 0)
-                          emit closeTopPageRequested();
-                  });
-              })
+            [this, list, single, request](bool yes) -> QFuture<void> {
+                request->deleteLater();
+                if (!yes)
+                    return QtFuture::makeReadyFuture();
+                std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
+                    return std::find(list.begin(), list.end(), sheet) != list.end();
+                });
+                rebuild();
+                // Deleted one after another; the chain runs to its end even if the screen goes.
+                QFuture<void> chain = QtFuture::makeReadyFuture();
+                const AthleteRepository repository = m_repository;
+                for (const SheetPtr &sheet : list) {
+                    chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); })
+                                .unwrap();
+                }
+                return chain.then(this, [this, single] {
+                    if (single && m_pagesOpen > 0)
+                        emit closeTopPageRequested();
+                });
+            })
         .unwrap();
 }
 

@@ -18,7 +18,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 #include <vector>
 

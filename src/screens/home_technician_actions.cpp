@@ -5,8 +5,7 @@
 
 HomeTechnicianActions::HomeTechnicianActions(HomeScreenState &home)
     : m_home(home)
-{
-}
+{ }
 
 QFuture<void> HomeTechnicianActions::initialize()
 {
@@ -14,22 +13,23 @@ QFuture<void> HomeTechnicianActions::initialize()
     // A failed read or save ends the sequence: no dialog, no load, the screen keeps loading.
     return home->m_technicianRepository.read()
         .then(home,
-              [home](const std::optional<Technician> &stored) -> QFuture<void> {
-                  home->m_technician = stored;
-                  if (stored)
-                      return home->load();
-                  auto *dialog = new TechnicianDialogState(home);
-                  emit home->technicianRequested(dialog);
-                  return dialog->result()
-                      .then(home,
-                            [home, dialog](const Technician &technician) {
-                                dialog->deleteLater();
-                                return home->m_technicianRepository.save(technician).then(home, [home, technician] {
+            [home](const std::optional<Technician> &stored) -> QFuture<void> {
+                home->m_technician = stored;
+                if (stored)
+                    return home->load();
+                auto *dialog = new TechnicianDialogState(home);
+                emit home->technicianRequested(dialog);
+                return dialog->result()
+                    .then(home,
+                        [home, dialog](const Technician &technician) {
+                            dialog->deleteLater();
+                            return home->m_technicianRepository.save(technician)
+                                .then(home, [home, technician] {
                                     home->setTechnician(technician);
                                     return home->load();
                                 });
-                            })
-                      .unwrap();
-              })
+                        })
+                    .unwrap();
+            })
         .unwrap();
 }

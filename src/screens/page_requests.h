@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 // The screens' C++ state asks the QML layer for a page or a dialog with one of these

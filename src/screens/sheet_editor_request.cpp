@@ -4,5 +4,4 @@ SheetEditorRequest::SheetEditorRequest(SheetPtr sheet, QString brandingTitle, QO
     : PageRequest(parent)
     , m_sheet(std::move(sheet))
     , m_brandingTitle(std::move(brandingTitle))
-{
-}
+{ }

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,8 +23,7 @@ QString photoKey(const AthleteSheet &sheet)
 
 SheetPhotoProvider::SheetPhotoProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+{ }
 
 void SheetPhotoProvider::publish(const std::vector<SheetPtr> &sheets)
 {
@@ -79,7 +77,7 @@ QImage SheetPhotoProvider::circleImage(const QByteArray &bytes, int side)
         // Decoders such as JPEG's scale while decoding, which is where the time goes.
         const double scale = std::min(1.0, double(side) / std::min(full.width(), full.height()));
         reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * scale))),
-                                   std::max(1, int(std::ceil(full.height() * scale)))));
+            std::max(1, int(std::ceil(full.height() * scale)))));
     }
     const QImage decoded = reader.read();
     if (decoded.isNull())
@@ -94,8 +92,8 @@ QImage SheetPhotoProvider::circleImage(const QByteArray &bytes, int side)
     circle.addEllipse(QRectF(0, 0, side, side));
     painter.setClipPath(circle);
     const QSizeF covered = QSizeF(decoded.size()).scaled(side, side, Qt::KeepAspectRatioByExpanding);
-    const QRectF target((side - covered.width()) / 2, (side - covered.height()) / 2, covered.width(),
-                        covered.height());
+    const QRectF target(
+        (side - covered.width()) / 2, (side - covered.height()) / 2, covered.width(), covered.height());
     painter.drawImage(target, decoded);
     return out;
 }

@@ -12,8 +12,7 @@ const QString logoKey = QStringLiteral("branding_logo");
 
 BrandingStore::BrandingStore(SettingsRepository settings)
     : m_settings(settings)
-{
-}
+{ }
 
 QFuture<BrandingSettings> BrandingStore::load() const
 {
@@ -22,7 +21,8 @@ QFuture<BrandingSettings> BrandingStore::load() const
         const std::optional<QString> organization = SettingsRepository::read(connection, organizationKey);
         std::optional<QByteArray> logoBytes;
         if (logo && !logo->isEmpty()) {
-            auto decoded = QByteArray::fromBase64Encoding(logo->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded
+                = QByteArray::fromBase64Encoding(logo->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 throw std::runtime_error("Logo memorizzato non valido");
             logoBytes = *decoded;

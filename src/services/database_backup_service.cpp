@@ -17,7 +17,8 @@ namespace {
 
 using Json = DatabaseBackupService::Json;
 
-const char *const tableNames[] = { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" };
+const char *const tableNames[]
+    = { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" };
 const char *const childTables[] = { "athlete_fields", "athlete_checks", "assessments" };
 
 const FileFilter zovFilter { QStringLiteral("Backup Velmora"), { QStringLiteral("zov") } };
@@ -48,8 +49,9 @@ const std::string *bytesText(const Json &value)
 
 QByteArray decodeBase64(const std::string &text, std::string_view member)
 {
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded
+        = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+            QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         fail("Dati base64 non validi in \"" + std::string(member) + "\"");
     // fromRawData shares the JSON's buffer; detach so the bytes own their storage.
@@ -128,8 +130,7 @@ class Inserter
 public:
     explicit Inserter(Sqlite::Connection &connection)
         : m_connection(connection)
-    {
-    }
+    { }
 
     // Column names come from the backup: they are written as quoted identifiers and
     // every value is bound, so a name that is not a column fails with the database's error.
@@ -195,7 +196,10 @@ IdentityFields identityOf(const std::vector<const Json *> *fieldRows)
         if (keyIt == row->end() || !keyIt->is_string())
             continue;
         const std::string &fieldKey = keyIt->get_ref<const std::string &>();
-        const int slot = fieldKey == "cognome" ? 0 : fieldKey == "nome" ? 1 : fieldKey == "dataScheda" ? 2 : -1;
+        const int slot = fieldKey == "cognome" ? 0
+            : fieldKey == "nome"               ? 1
+            : fieldKey == "dataScheda"         ? 2
+                                               : -1;
         if (slot < 0 || seen[slot])
             continue;
         seen[slot] = true;
@@ -207,14 +211,13 @@ IdentityFields identityOf(const std::vector<const Json *> *fieldRows)
 
 } // namespace
 
-DatabaseBackupService::DatabaseBackupService(AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs,
-                                             const Clock &clock)
+DatabaseBackupService::DatabaseBackupService(
+    AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs, const Clock &clock)
     : m_database(database)
     , m_codec(codec)
     , m_fileDialogs(fileDialogs)
     , m_clock(clock)
-{
-}
+{ }
 
 QFuture<bool> DatabaseBackupService::exportDatabase()
 {
@@ -223,8 +226,8 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
     return m_database.run([](Sqlite::Connection &connection) { return exportPayload(connection); })
         .then([codec, dialogs](const QByteArray &payload) {
             const QByteArray file = codec->encrypt(payload);
-            return dialogs->saveFile(QStringLiteral("Esporta database"), QStringLiteral("velmora_backup.zov"),
-                                     zovFilter, file);
+            return dialogs->saveFile(
+                QStringLiteral("Esporta database"), QStringLiteral("velmora_backup.zov"), zovFilter, file);
         })
         .unwrap();
 }
@@ -335,7 +338,8 @@ DatabaseBackupService::Row DatabaseBackupService::decodeRow(const Json &json)
     return row;
 }
 
-std::vector<DatabaseBackupService::Row> DatabaseBackupService::rows(const Json &payload, std::string_view table)
+std::vector<DatabaseBackupService::Row> DatabaseBackupService::rows(
+    const Json &payload, std::string_view table)
 {
     std::vector<Row> result;
     for (const Json &row : checkedTable(payload, table))
@@ -358,11 +362,10 @@ DatabaseBackupService::Json DatabaseBackupService::parsePayload(const QByteArray
 }
 
 std::string DatabaseBackupService::key(std::string_view surname, std::string_view firstName,
-                                       std::string_view sheetDate, std::string_view authorLast,
-                                       std::string_view authorFirst)
+    std::string_view sheetDate, std::string_view authorLast, std::string_view authorFirst)
 {
-    return normalize(surname) + '|' + normalize(firstName) + '|' + normalize(sheetDate) + '|' + normalize(authorLast)
-        + '|' + normalize(authorFirst);
+    return normalize(surname) + '|' + normalize(firstName) + '|' + normalize(sheetDate) + '|'
+        + normalize(authorLast) + '|' + normalize(authorFirst);
 }
 
 bool DatabaseBackupService::same(std::string_view a, std::string_view b)
@@ -404,8 +407,8 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
     };
     std::unordered_map<std::string, Local> sheets;
     {
-        Sqlite::Statement statement =
-            connection.prepare("SELECT id, author_first_name, author_last_name FROM athlete_sheets");
+        Sqlite::Statement statement
+            = connection.prepare("SELECT id, author_first_name, author_last_name FROM athlete_sheets");
         while (statement.step()) {
             Local local;
             local.authorFirst = std::string(statement.textView(1));
@@ -414,9 +417,9 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
         }
     }
     {
-        Sqlite::Statement statement = connection.prepare(
-            "SELECT athlete_id, field_key, value FROM athlete_fields "
-            "WHERE field_key IN ('cognome', 'nome', 'dataScheda')");
+        Sqlite::Statement statement
+            = connection.prepare("SELECT athlete_id, field_key, value FROM athlete_fields "
+                                 "WHERE field_key IN ('cognome', 'nome', 'dataScheda')");
         while (statement.step()) {
             auto it = sheets.find(std::string(statement.textView(0)));
             if (it == sheets.end())
@@ -427,19 +430,22 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
                 continue;
             it->second.seen[slot] = true;
             IdentityFields &identity = it->second.identity;
-            (slot == 0 ? identity.surname : slot == 1 ? identity.firstName : identity.sheetDate) =
-                std::string(statement.textView(2));
+            (slot == 0          ? identity.surname
+                    : slot == 1 ? identity.firstName
+                                : identity.sheetDate)
+                = std::string(statement.textView(2));
         }
     }
     std::set<std::string> keys;
     for (const auto &[id, local] : sheets) {
-        keys.insert(key(local.identity.surname, local.identity.firstName, local.identity.sheetDate, local.authorLast,
-                        local.authorFirst));
+        keys.insert(key(local.identity.surname, local.identity.firstName, local.identity.sheetDate,
+            local.authorLast, local.authorFirst));
     }
     return keys;
 }
 
-int DatabaseBackupService::mergeBackup(Sqlite::Connection &connection, const Json &payload, const Clock &clock)
+int DatabaseBackupService::mergeBackup(
+    Sqlite::Connection &connection, const Json &payload, const Clock &clock)
 {
     const Json &incomingSheets = checkedTable(payload, "athlete_sheets");
     const Json &incomingFields = checkedTable(payload, "athlete_fields");
@@ -450,7 +456,7 @@ int DatabaseBackupService::mergeBackup(Sqlite::Connection &connection, const Jso
         Sqlite::Statement statement = connection.prepare("SELECT setting_key, value FROM settings");
         while (statement.step()) {
             localSettings.push_back(Row { Column { "setting_key", std::string(statement.textView(0)) },
-                                          Column { "value", std::string(statement.textView(1)) } });
+                Column { "value", std::string(statement.textView(1)) } });
         }
     }
     const std::string localFirst = setting(localSettings, "technician_first_name");
@@ -481,12 +487,16 @@ int DatabaseBackupService::mergeBackup(Sqlite::Connection &connection, const Jso
             authorLast = "Tecnico non indicato";
 
         const auto fieldRows = fieldsBySheet.find(id);
-        const IdentityFields identity = identityOf(fieldRows == fieldsBySheet.end() ? nullptr : &fieldRows->second);
-        if (!known.insert(key(identity.surname, identity.firstName, identity.sheetDate, authorLast, authorFirst))
+        const IdentityFields identity
+            = identityOf(fieldRows == fieldsBySheet.end() ? nullptr : &fieldRows->second);
+        if (!known
+                 .insert(
+                     key(identity.surname, identity.firstName, identity.sheetDate, authorLast, authorFirst))
                  .second)
             continue;
 
-        const Json newId = "import_" + std::to_string(clock.nowEpochMicros()) + "_" + std::to_string(importedCount);
+        const Json newId
+            = "import_" + std::to_string(clock.nowEpochMicros()) + "_" + std::to_string(importedCount);
         const Json firstJson = authorFirst;
         const Json lastJson = authorLast;
         const Json imported = (same(authorFirst, localFirst) && same(authorLast, localLast)) ? 0 : 1;

@@ -3,10 +3,8 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
-
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,7 +34,8 @@ public:
     };
     using Row = std::vector<Column>;
 
-    DatabaseBackupService(AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs, const Clock &clock);
+    DatabaseBackupService(
+        AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs, const Clock &clock);
 
     // True when the file was written, false when the save dialog was cancelled.
     QFuture<bool> exportDatabase();
@@ -56,7 +55,7 @@ public:
     static std::vector<Row> rows(const Json &payload, std::string_view table);
     static std::set<std::string> existingKeys(Sqlite::Connection &connection);
     static std::string key(std::string_view surname, std::string_view firstName, std::string_view sheetDate,
-                           std::string_view authorLast, std::string_view authorFirst);
+        std::string_view authorLast, std::string_view authorFirst);
     static std::string setting(const std::vector<Row> &settings, std::string_view key);
     static bool same(std::string_view a, std::string_view b);
 

@@ -6,8 +6,7 @@ const QString themeKey = QStringLiteral("theme_mode");
 
 ThemeStore::ThemeStore(SettingsRepository settings)
     : m_settings(settings)
-{
-}
+{ }
 
 QFuture<ThemeMode> ThemeStore::load() const
 {
@@ -18,5 +17,6 @@ QFuture<ThemeMode> ThemeStore::load() const
 
 QFuture<void> ThemeStore::save(ThemeMode mode) const
 {
-    return m_settings.write(themeKey, mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return m_settings.write(
+        themeKey, mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
 }

@@ -105,5 +105,7 @@ QFont Theme::textStyle(int pixelSize, int weight) const
     QFont font(fontFamily());
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
+    // Set explicitly, or the style's upper-case buttons would win.
+    font.setCapitalization(QFont::MixedCase);
     return font;
 }

@@ -10,6 +10,8 @@ Dialog {
     id: control
 
     property bool dismissible: true
+    // For dialogs created on demand: gone once closed.
+    property bool destroyOnClose: false
 
     modal: true
     anchors.centerIn: Overlay.overlay
@@ -36,6 +38,8 @@ Dialog {
         topPadding: 24
         elide: Text.ElideRight
     }
+
+    onClosed: if (control.destroyOnClose) control.destroy()
 
     Overlay.modal: Rectangle {
         color: Qt.rgba(Theme.scrim.r, Theme.scrim.g, Theme.scrim.b, 0.32)

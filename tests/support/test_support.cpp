@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <sqlite3.h>
 
 namespace TestSupport {
@@ -30,7 +29,8 @@ namespace {
 sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path.toStdString());
     }
@@ -55,7 +55,8 @@ QStringList query(const QString &databasePath, const QString &sql)
             if (sqlite3_column_type(statement, i) == SQLITE_NULL)
                 columns << QStringLiteral("∅");
             else
-                columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
         }
         rows << columns.join(QLatin1Char('|'));
     }

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "database/app_database.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QString>
-#include <QTemporaryDir>
-
-#include "database/app_database.h"
-
 #include <QStringList>
-
+#include <QTemporaryDir>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -28,8 +26,7 @@ namespace TestSupport {
 
 // Spins the event loop until the future is finished, then returns its result
 // (rethrowing its exception). Fails after 30 s so a lost continuation shows as an error.
-template<typename T>
-T await(QFuture<T> future)
+template<typename T> T await(QFuture<T> future)
 {
     QDeadlineTimer deadline(30000);
     while (!future.isFinished()) {
@@ -44,8 +41,7 @@ T await(QFuture<T> future)
 }
 
 // Spins the event loop until `condition` holds or 10 s pass.
-template<typename Predicate>
-bool waitUntil(Predicate condition, int timeoutMs = 10000)
+template<typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 10000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -78,8 +74,7 @@ QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 
 // Message of the exception a future failed with; empty when it succeeded.
-template<typename T>
-QString failureMessage(QFuture<T> future)
+template<typename T> QString failureMessage(QFuture<T> future)
 {
     try {
         await(future);

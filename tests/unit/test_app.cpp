@@ -4,7 +4,6 @@
 #include "theme/theme.h"
 
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -63,7 +62,8 @@ TEST(VelmoraApp, ChangesShowAtOnceAndPersistTheLastChoice)
     EXPECT_FALSE(app.darkMode());
     await(first);
     await(second);
-    EXPECT_EQ(await(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))), QStringLiteral("light"));
+    EXPECT_EQ(
+        await(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))), QStringLiteral("light"));
 
     auto branding = app.changeBranding(BrandingSettings(QStringLiteral(" Club "), QByteArray("png")));
     EXPECT_EQ(app.title(), u"Velmora - Club");

@@ -5,7 +5,6 @@
 #include "models/technician.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
@@ -13,7 +12,8 @@ namespace {
 AthleteSheet sheetWith(FieldMap fields, QString id = QStringLiteral("1741353909120417"))
 {
     const LocalDateTime created(QDate(2025, 3, 7), 14, 5, 9, 120417);
-    return AthleteSheet({ .id = std::move(id), .createdAt = created, .updatedAt = created, .fields = std::move(fields) });
+    return AthleteSheet(
+        { .id = std::move(id), .createdAt = created, .updatedAt = created, .fields = std::move(fields) });
 }
 
 } // namespace
@@ -73,10 +73,10 @@ TEST(AthleteSheet, ConstructionFillsMissingCatalogueEntriesAndKeepsStoredOnes)
     AssessmentMap stored;
     for (int i = 1; i <= 12; ++i)
         stored.insertOrAssign(QStringLiteral("sec3_%1").arg(i, 2, 10, QLatin1Char('0')),
-                              AssessmentEntry { 4, QStringLiteral("A"), QStringLiteral("nota %1").arg(i) });
+            AssessmentEntry { 4, QStringLiteral("A"), QStringLiteral("nota %1").arg(i) });
     stored.insertOrAssign(QStringLiteral("unknown_item"), AssessmentEntry { 2, {}, {} });
-    const AthleteSheet loaded({ .id = QStringLiteral("x"), .createdAt = {}, .updatedAt = {}, .fields = {},
-                                .assessments = stored });
+    const AthleteSheet loaded(
+        { .id = QStringLiteral("x"), .createdAt = {}, .updatedAt = {}, .fields = {}, .assessments = stored });
     EXPECT_EQ(loaded.assessments().size(), 41u);
     EXPECT_EQ(loaded.assessments().find(u"sec3_05")->notes, u"nota 5");
     EXPECT_EQ(loaded.assessments().find(u"sec2_01")->score, 0);
@@ -132,17 +132,16 @@ TEST_P(AthleteNames, DisplayNameAndAthleteKey)
     EXPECT_EQ(sheet.athleteKey(), QString::fromUtf16(c.athleteKey));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AthleteNames,
+INSTANTIATE_TEST_SUITE_P(Cases, AthleteNames,
     ::testing::Values(NameCase { u"Rossi", u"Mario", nullptr, u"Rossi Mario", u"rossi|mario" },
-                      NameCase { u"  ROSSI ", u" mario", nullptr, u"ROSSI mario", u"rossi|mario" },
-                      // No-break spaces count as white space.
-                      NameCase { u"\u00a0Rossi\u00a0", u"Mario\u00a0", nullptr, u"Rossi Mario", u"rossi|mario" },
-                      NameCase { u"ÁVILA", u"ZOE", nullptr, u"ÁVILA ZOE", u"ávila|zoe" },
-                      NameCase { nullptr, u"Mario", nullptr, u"Mario", u"|mario" },
-                      NameCase { u"Rossi", u"  ", nullptr, u"Rossi", u"rossi|" },
-                      NameCase { u" ", u"", u" A12 ", u"Nuovo atleta", u"id:a12" },
-                      NameCase { nullptr, nullptr, nullptr, u"Nuovo atleta", u"sheet:Sheet-7" }));
+        NameCase { u"  ROSSI ", u" mario", nullptr, u"ROSSI mario", u"rossi|mario" },
+        // No-break spaces count as white space.
+        NameCase { u"\u00a0Rossi\u00a0", u"Mario\u00a0", nullptr, u"Rossi Mario", u"rossi|mario" },
+        NameCase { u"ÁVILA", u"ZOE", nullptr, u"ÁVILA ZOE", u"ávila|zoe" },
+        NameCase { nullptr, u"Mario", nullptr, u"Mario", u"|mario" },
+        NameCase { u"Rossi", u"  ", nullptr, u"Rossi", u"rossi|" },
+        NameCase { u" ", u"", u" A12 ", u"Nuovo atleta", u"id:a12" },
+        NameCase { nullptr, nullptr, nullptr, u"Nuovo atleta", u"sheet:Sheet-7" }));
 
 TEST(AthleteSheet, DerivedNamesFollowFieldChanges)
 {
@@ -172,7 +171,8 @@ TEST(AthleteSheet, SheetDateReadsIsoDatesAndFallsBackToCreation)
         { u"domani", QDate(2025, 3, 7) },
     };
     for (const auto &c : cases) {
-        const AthleteSheet sheet = sheetWith({ { QStringLiteral("dataScheda"), QString::fromUtf16(c.text) } });
+        const AthleteSheet sheet
+            = sheetWith({ { QStringLiteral("dataScheda"), QString::fromUtf16(c.text) } });
         EXPECT_EQ(sheet.sheetDate().date(), c.expected) << QString::fromUtf16(c.text).toStdString();
     }
     EXPECT_EQ(sheetWith({}).sheetDate(), sheetWith({}).createdAt());
@@ -182,8 +182,12 @@ TEST(AthleteSheet, AuthorNameIsLastThenFirstTrimmed)
 {
     const LocalDateTime t;
     auto named = [&](QString first, QString last) {
-        return AthleteSheet({ .id = QStringLiteral("1"), .createdAt = t, .updatedAt = t, .fields = {},
-                              .authorFirstName = std::move(first), .authorLastName = std::move(last) });
+        return AthleteSheet({ .id = QStringLiteral("1"),
+            .createdAt = t,
+            .updatedAt = t,
+            .fields = {},
+            .authorFirstName = std::move(first),
+            .authorLastName = std::move(last) });
     };
     EXPECT_EQ(named(QStringLiteral("Mario"), QStringLiteral("Rossi")).authorName(), u"Rossi Mario");
     EXPECT_EQ(named(QStringLiteral("Mario"), QString()).authorName(), u"Mario");
@@ -193,16 +197,19 @@ TEST(AthleteSheet, AuthorNameIsLastThenFirstTrimmed)
 TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
 {
     FieldMap fields;
-    const char *keys[] = { "nome",   "cognome",    "dataNascita", "luogoNascita", "telefono",
-                           "email",  "societa",    "stagione",    "arco",         "noteFinali",
-                           "met1Ini", "sec3Azioni", "dataScheda" };
+    const char *keys[] = { "nome", "cognome", "dataNascita", "luogoNascita", "telefono", "email", "societa",
+        "stagione", "arco", "noteFinali", "met1Ini", "sec3Azioni", "dataScheda" };
     for (const char *key : keys)
         fields.insertOrAssign(QString::fromLatin1(key), QStringLiteral("v-") + QLatin1String(key));
-    AthleteSheet previous({ .id = QStringLiteral("1"), .createdAt = {}, .updatedAt = {}, .fields = fields,
-                            .checks = { { QStringLiteral("divNudo"), true } },
-                            .photoBytes = QByteArray("photo"),
-                            .authorFirstName = QStringLiteral("Anna"), .authorLastName = QStringLiteral("Verdi"),
-                            .isImported = true });
+    AthleteSheet previous({ .id = QStringLiteral("1"),
+        .createdAt = {},
+        .updatedAt = {},
+        .fields = fields,
+        .checks = { { QStringLiteral("divNudo"), true } },
+        .photoBytes = QByteArray("photo"),
+        .authorFirstName = QStringLiteral("Anna"),
+        .authorLastName = QStringLiteral("Verdi"),
+        .isImported = true });
     previous.a(QStringLiteral("sec2_01")).score = 5;
 
     // 2025-03-05 09:00:00.000123 UTC; the date is taken on the local clock.
@@ -214,8 +221,8 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
     std::vector<QString> order;
     for (const auto &[key, value] : next.fields())
         order.push_back(key);
-    const std::vector<QString> expected { "nome",     "cognome", "dataNascita", "luogoNascita", "telefono",
-                                          "email",    "societa", "idAtleta",    "annoInizio",   "dataScheda" };
+    const std::vector<QString> expected { "nome", "cognome", "dataNascita", "luogoNascita", "telefono",
+        "email", "societa", "idAtleta", "annoInizio", "dataScheda" };
     EXPECT_EQ(order, expected);
     EXPECT_EQ(next.f(u"societa"), u"v-societa");
     EXPECT_EQ(next.f(u"idAtleta"), QString());
@@ -229,17 +236,20 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
 
 TEST(AthleteSheet, JsonHasTheMembersInOrder)
 {
-    AthleteSheet sheet({ .id = QStringLiteral("42"), .createdAt = LocalDateTime(QDate(2025, 3, 7), 14, 5, 9, 120000),
-                         .updatedAt = LocalDateTime(QDate(2025, 3, 7), 14, 5, 9, 120417),
-                         .fields = { { QStringLiteral("nome"), QStringLiteral("Zoë") } },
-                         .checks = { { QStringLiteral("sp3d"), true } }, .photoBytes = QByteArray("\x01\x02", 2),
-                         .authorFirstName = QStringLiteral("Mario"), .authorLastName = QStringLiteral("Rossi") });
+    AthleteSheet sheet({ .id = QStringLiteral("42"),
+        .createdAt = LocalDateTime(QDate(2025, 3, 7), 14, 5, 9, 120000),
+        .updatedAt = LocalDateTime(QDate(2025, 3, 7), 14, 5, 9, 120417),
+        .fields = { { QStringLiteral("nome"), QStringLiteral("Zoë") } },
+        .checks = { { QStringLiteral("sp3d"), true } },
+        .photoBytes = QByteArray("\x01\x02", 2),
+        .authorFirstName = QStringLiteral("Mario"),
+        .authorLastName = QStringLiteral("Rossi") });
     const auto json = sheet.toJson();
     std::vector<std::string> members;
     for (const auto &item : json.items())
         members.push_back(item.key());
-    const std::vector<std::string> expected { "id",     "createdAt",       "updatedAt",      "fields",    "checks",
-                                              "assessments", "photo", "authorFirstName", "authorLastName", "isImported" };
+    const std::vector<std::string> expected { "id", "createdAt", "updatedAt", "fields", "checks",
+        "assessments", "photo", "authorFirstName", "authorLastName", "isImported" };
     EXPECT_EQ(members, expected);
     EXPECT_EQ(json["createdAt"], "2025-03-07T14:05:09.120");
     EXPECT_EQ(json["updatedAt"], "2025-03-07T14:05:09.120417");
@@ -271,16 +281,19 @@ TEST(LocalDateTime, TextFormRoundTripsToTheMicrosecond)
         ASSERT_TRUE(parsed) << QString::fromUtf16(c.text).toStdString();
         EXPECT_EQ(parsed->toString(), QString::fromUtf16(c.formatted));
     }
-    for (const char16_t *bad : { u"", u"2025-03-07T25:00:00", u"2025-03-07T14:05:09.", u"2025-03-07Z", u"20250307" })
+    for (const char16_t *bad :
+        { u"", u"2025-03-07T25:00:00", u"2025-03-07T14:05:09.", u"2025-03-07Z", u"20250307" })
         EXPECT_FALSE(LocalDateTime::parse(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
-    EXPECT_LT(*LocalDateTime::parse(u"2025-03-07T14:05:09.120"), *LocalDateTime::parse(u"2025-03-07T14:05:09.120001"));
+    EXPECT_LT(*LocalDateTime::parse(u"2025-03-07T14:05:09.120"),
+        *LocalDateTime::parse(u"2025-03-07T14:05:09.120001"));
 }
 
 TEST(BrandingSettings, TitleAndCopyWith)
 {
     EXPECT_EQ(BrandingSettings().title(), u"Velmora");
     EXPECT_EQ(BrandingSettings(QStringLiteral("   "), {}).title(), u"Velmora");
-    EXPECT_EQ(BrandingSettings(QStringLiteral("  Arcieri del Lago "), {}).title(), u"Velmora - Arcieri del Lago");
+    EXPECT_EQ(
+        BrandingSettings(QStringLiteral("  Arcieri del Lago "), {}).title(), u"Velmora - Arcieri del Lago");
 
     const BrandingSettings branded(QStringLiteral("Club"), QByteArray("logo"));
     EXPECT_EQ(branded.copyWith(QStringLiteral("Altro")).logoBytes(), QByteArray("logo"));

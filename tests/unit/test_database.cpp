@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -18,8 +17,9 @@ const QString v1Fixture = fixturePath(QStringLiteral("db/schema-v1.sqlite"));
 
 QStringList tableNames(const QString &path)
 {
-    return query(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
-                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    return query(path,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
+                       "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
 }
 
 } // namespace
@@ -33,46 +33,55 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
 
     const QString path = supportDir + QStringLiteral("/velmora/velmora.sqlite");
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(tableNames(path), (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_sheets",
-                                               "athlete_sheets_updated", "settings" }));
+    EXPECT_EQ(tableNames(path),
+        (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_sheets",
+            "athlete_sheets_updated", "settings" }));
     EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
-    EXPECT_EQ(query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),
-              QStringList { "CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)" });
+    EXPECT_EQ(
+        query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),
+        QStringList { "CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)" });
     for (const char *table : { "athlete_fields", "athlete_checks", "assessments" }) {
-        EXPECT_EQ(query(path, QStringLiteral("SELECT \"table\", \"from\", \"to\", on_delete FROM "
-                                             "pragma_foreign_key_list('%1')")
-                                  .arg(QLatin1String(table))),
-                  QStringList { "athlete_sheets|athlete_id|id|CASCADE" })
+        EXPECT_EQ(query(path,
+                      QStringLiteral("SELECT \"table\", \"from\", \"to\", on_delete FROM "
+                                     "pragma_foreign_key_list('%1')")
+                          .arg(QLatin1String(table))),
+            QStringList { "athlete_sheets|athlete_id|id|CASCADE" })
             << table;
     }
-    EXPECT_EQ(query(path, QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('athlete_sheets')")),
-              (QStringList { "id|0|∅", "created_at|1|∅", "updated_at|1|∅", "photo|0|∅", "author_first_name|1|''",
-                             "author_last_name|1|''", "is_imported|1|0" }));
+    EXPECT_EQ(
+        query(path,
+            QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('athlete_sheets')")),
+        (QStringList { "id|0|∅", "created_at|1|∅", "updated_at|1|∅", "photo|0|∅", "author_first_name|1|''",
+            "author_last_name|1|''", "is_imported|1|0" }));
 }
 
 TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
 {
     TempDatabase db(v1Fixture);
-    const QStringList fieldsBefore = query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2"));
+    const QStringList fieldsBefore
+        = query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2"));
     await(db.database->connection());
 
     EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
-    EXPECT_EQ(query(db.path, QStringLiteral("SELECT id, author_first_name, author_last_name, is_imported "
-                                            "FROM athlete_sheets ORDER BY id")),
-              (QStringList { "1700000000000001|||0", "1700000000000002|||0", "1700000000000003|||0" }));
+    EXPECT_EQ(query(db.path,
+                  QStringLiteral("SELECT id, author_first_name, author_last_name, is_imported "
+                                 "FROM athlete_sheets ORDER BY id")),
+        (QStringList { "1700000000000001|||0", "1700000000000002|||0", "1700000000000003|||0" }));
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2")), fieldsBefore);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "3" });
     // The foreign keys are on for the upgraded file too: deleting a sheet takes its rows along.
     await(AthleteRepository(*db.database).remove(QStringLiteral("1700000000000001")));
-    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM athlete_fields WHERE athlete_id = "
-                                            "'1700000000000001'")),
-              QStringList { "0" });
+    EXPECT_EQ(query(db.path,
+                  QStringLiteral("SELECT count(*) FROM athlete_fields WHERE athlete_id = "
+                                 "'1700000000000001'")),
+        QStringList { "0" });
 }
 
 TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedVersionTwo)
 {
     TempDatabase db;
-    execute(db.path, QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 3"));
+    execute(db.path,
+        QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 3"));
     await(db.database->connection());
     EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
     EXPECT_EQ(tableNames(db.path), QStringList { "future" });
@@ -86,7 +95,7 @@ TEST(AppDatabase, AFileThatIsNotADatabaseFailsWithSqlitesMessageAndStaysUntouche
     writeFile(db.path, junk);
     EXPECT_EQ(failureMessage(db.database->connection()), u"file is not a database");
     EXPECT_EQ(failureMessage(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))),
-              u"file is not a database");
+        u"file is not a database");
     EXPECT_EQ(readFile(db.path), junk);
 }
 
@@ -188,5 +197,5 @@ TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
     EXPECT_EQ(sheets.size(), 3u);
     EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
     EXPECT_EQ(query(legacy + QStringLiteral("/velmora.sqlite"), QStringLiteral("PRAGMA user_version")),
-              QStringList { "1" });
+        QStringList { "1" });
 }

@@ -14,11 +14,10 @@ namespace {
 SheetPtr fullSheet(const QString &id, const LocalDateTime &updated)
 {
     FieldMap fields { { QStringLiteral("cognome"), QStringLiteral("Ávila") },
-                      { QStringLiteral("nome"), QStringLiteral("Zoë") },
-                      { QStringLiteral("noteFinali"), QStringLiteral("riga 1\nriga 2 — «ok»") },
-                      { QStringLiteral("campoFuturo"), QStringLiteral("conservato") } };
-    auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init {
-        .id = id,
+        { QStringLiteral("nome"), QStringLiteral("Zoë") },
+        { QStringLiteral("noteFinali"), QStringLiteral("riga 1\nriga 2 — «ok»") },
+        { QStringLiteral("campoFuturo"), QStringLiteral("conservato") } };
+    auto sheet = std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = id,
         .createdAt = LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, 6),
         .updatedAt = updated,
         .fields = fields,
@@ -72,7 +71,7 @@ TEST_F(AthleteRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
     expectSameSheet(*loaded[2], *noPhoto);
     EXPECT_EQ(loaded[0]->assessments().size(), 40u);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at FROM athlete_sheets WHERE id = '2'")),
-              QStringList { "2025-01-02T03:04:05.000007" });
+        QStringList { "2025-01-02T03:04:05.000007" });
 }
 
 TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
@@ -86,12 +85,13 @@ TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
     await(repository.save(*sheet));
 
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*), photo IS NULL FROM athlete_sheets")),
-              QStringList { "1|1" });
-    EXPECT_EQ(query(db.path, QStringLiteral("SELECT field_key, value FROM athlete_fields ORDER BY field_key")),
-              (QStringList { "cognome|Ávila", "nome|", "noteFinali|riga 1\nriga 2 — «ok»" }));
+        QStringList { "1|1" });
+    EXPECT_EQ(
+        query(db.path, QStringLiteral("SELECT field_key, value FROM athlete_fields ORDER BY field_key")),
+        (QStringList { "cognome|Ávila", "nome|", "noteFinali|riga 1\nriga 2 — «ok»" }));
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "40" });
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT check_key, value FROM athlete_checks ORDER BY 1")),
-              (QStringList { "divOlimpico|1", "sp3d|0" }));
+        (QStringList { "divOlimpico|1", "sp3d|0" }));
 }
 
 TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
@@ -101,15 +101,16 @@ TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
     sheet->setField(QStringLiteral("nome"), QStringLiteral("dopo"));
     await(saving);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'nome'")),
-              QStringList { "Zoë" });
+        QStringList { "Zoë" });
 }
 
 TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     await(repository.save(*sheet));
-    execute(db.path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON athlete_fields "
-                                    "WHEN NEW.field_key = 'boom' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+    execute(db.path,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON athlete_fields "
+                       "WHEN NEW.field_key = 'boom' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
     sheet->setField(QStringLiteral("cognome"), QStringLiteral("Cambiato"));
     sheet->setField(QStringLiteral("boom"), QStringLiteral("x"));
     EXPECT_EQ(failureMessage(repository.save(*sheet)), u"rifiutato");
@@ -127,8 +128,9 @@ TEST_F(AthleteRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownId
     await(repository.remove(QStringLiteral("missing")));
     for (const char *table : { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments" }) {
         const QString idColumn = QLatin1String(table) == u"athlete_sheets" ? "id" : "athlete_id";
-        EXPECT_EQ(query(db.path, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(idColumn, QLatin1String(table))),
-                  QStringList { "2" })
+        EXPECT_EQ(
+            query(db.path, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(idColumn, QLatin1String(table))),
+            QStringList { "2" })
             << table;
     }
 }
@@ -136,10 +138,10 @@ TEST_F(AthleteRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownId
 TEST_F(AthleteRepositoryTest, LoadingReadsFlagsStrictly)
 {
     await(db.database->connection());
-    execute(db.path, QStringLiteral(
-                         "INSERT INTO athlete_sheets VALUES ('a', '2025-01-01T00:00:00.000', "
-                         "'2025-01-01T00:00:00.000', NULL, 'Anna', 'Verdi', 2);"
-                         "INSERT INTO athlete_checks VALUES ('a', 'on', 1), ('a', 'off', 0);"));
+    execute(db.path,
+        QStringLiteral("INSERT INTO athlete_sheets VALUES ('a', '2025-01-01T00:00:00.000', "
+                       "'2025-01-01T00:00:00.000', NULL, 'Anna', 'Verdi', 2);"
+                       "INSERT INTO athlete_checks VALUES ('a', 'on', 1), ('a', 'off', 0);"));
     const auto loaded = await(repository.findAll());
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_FALSE(loaded[0]->isImported());
@@ -158,24 +160,30 @@ TEST_F(AthleteRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing
         const char *name;
         QString rows;
     } cases[] = {
-        { "null id", QStringLiteral("INSERT INTO athlete_sheets VALUES (NULL, '2025-01-01T00:00:00.000', "
-                                    "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
-        { "unreadable date", QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', 'ieri', "
-                                            "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
-        { "photo as text", QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', '2025-01-01T00:00:00.000', "
-                                          "'2025-01-01T00:00:00.000', 'not bytes', '', '', 0)") },
-        { "blob field value", QStringLiteral("INSERT INTO athlete_fields VALUES ('ok', 'nome', x'4d6172696f')") },
+        { "null id",
+            QStringLiteral("INSERT INTO athlete_sheets VALUES (NULL, '2025-01-01T00:00:00.000', "
+                           "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
+        { "unreadable date",
+            QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', 'ieri', "
+                           "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
+        { "photo as text",
+            QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', '2025-01-01T00:00:00.000', "
+                           "'2025-01-01T00:00:00.000', 'not bytes', '', '', 0)") },
+        { "blob field value",
+            QStringLiteral("INSERT INTO athlete_fields VALUES ('ok', 'nome', x'4d6172696f')") },
         { "text score", QStringLiteral("INSERT INTO assessments VALUES ('ok', 'sec2_01', 'tre', '', '')") },
         { "blob notes", QStringLiteral("INSERT INTO assessments VALUES ('ok', 'sec2_01', 3, '', x'00')") },
     };
     for (const auto &c : cases) {
-        execute(db.path, QStringLiteral("DELETE FROM athlete_fields; DELETE FROM assessments; "
-                                        "DELETE FROM athlete_sheets;")
-                             + good + c.rows);
+        execute(db.path,
+            QStringLiteral("DELETE FROM athlete_fields; DELETE FROM assessments; "
+                           "DELETE FROM athlete_sheets;")
+                + good + c.rows);
         const QStringList before = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1"));
         const QString message = failureMessage(repository.findAll());
         EXPECT_TRUE(message.startsWith(u"Valore non valido")) << c.name << ": " << message.toStdString();
-        EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1")), before) << c.name;
+        EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1")), before)
+            << c.name;
     }
 }
 
@@ -188,7 +196,7 @@ TEST(SettingsRepository, ReadsWhatWasLastWritten)
     await(settings.write(QStringLiteral("k"), QStringLiteral("due")));
     EXPECT_EQ(await(settings.read(QStringLiteral("k"))), QStringLiteral("due"));
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM settings WHERE setting_key = 'k'")),
-              QStringList { "1" });
+        QStringList { "1" });
 }
 
 TEST(ThemeStore, OnlyTheExactWordDarkLoadsDark)
@@ -202,7 +210,7 @@ TEST(ThemeStore, OnlyTheExactWordDarkLoadsDark)
         const char *stored;
         ThemeMode mode;
     } cases[] = { { "dark", ThemeMode::Dark }, { "Dark", ThemeMode::Light }, { "light", ThemeMode::Light },
-                  { " dark", ThemeMode::Light }, { "scuro", ThemeMode::Light } };
+        { " dark", ThemeMode::Light }, { "scuro", ThemeMode::Light } };
     for (const auto &c : cases) {
         await(settings.write(QStringLiteral("theme_mode"), QString::fromLatin1(c.stored)));
         EXPECT_EQ(await(store.load()), c.mode) << c.stored;
@@ -221,11 +229,14 @@ TEST(BrandingStore, SavesTrimmedNameAndBase64LogoAndLoadsThemBack)
     EXPECT_EQ(await(store.load()), BrandingSettings());
 
     await(store.save(BrandingSettings(QStringLiteral("  Arcieri del Lago "), QByteArray("\x00\x01logo", 6))));
-    EXPECT_EQ(await(settings.read(QStringLiteral("branding_organization"))), QStringLiteral("Arcieri del Lago"));
+    EXPECT_EQ(
+        await(settings.read(QStringLiteral("branding_organization"))), QStringLiteral("Arcieri del Lago"));
     EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QStringLiteral("AAFsb2dv"));
-    EXPECT_EQ(await(store.load()), BrandingSettings(QStringLiteral("Arcieri del Lago"), QByteArray("\x00\x01logo", 6)));
+    EXPECT_EQ(await(store.load()),
+        BrandingSettings(QStringLiteral("Arcieri del Lago"), QByteArray("\x00\x01logo", 6)));
 
-    for (const std::optional<QByteArray> &noLogo : { std::optional<QByteArray>(), std::optional(QByteArray("")) }) {
+    for (const std::optional<QByteArray> &noLogo :
+        { std::optional<QByteArray>(), std::optional(QByteArray("")) }) {
         await(store.save(BrandingSettings(QStringLiteral("Club"), noLogo)));
         EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QString());
         EXPECT_EQ(await(store.load()).logoBytes(), std::nullopt);
@@ -254,8 +265,9 @@ protected:
 
     QStringList authors()
     {
-        return query(db.path, QStringLiteral("SELECT author_last_name, author_first_name FROM athlete_sheets "
-                                             "ORDER BY id"));
+        return query(db.path,
+            QStringLiteral("SELECT author_last_name, author_first_name FROM athlete_sheets "
+                           "ORDER BY id"));
     }
 };
 
@@ -272,13 +284,15 @@ TEST_F(TechnicianRepositoryTest, IncompleteNamesReadAsNoneAndAttributeNothing)
 TEST_F(TechnicianRepositoryTest, SaveStoresTrimmedNamesAndAttributesSheetsWithoutAuthor)
 {
     await(db.database->connection());
-    execute(db.path, QStringLiteral("UPDATE athlete_sheets SET author_first_name = 'Anna' "
-                                    "WHERE id = '1700000000000003'"));
+    execute(db.path,
+        QStringLiteral("UPDATE athlete_sheets SET author_first_name = 'Anna' "
+                       "WHERE id = '1700000000000003'"));
     await(technicians.save(Technician { QStringLiteral("  Mario "), QStringLiteral("\u00a0Rossi ") }));
     EXPECT_EQ(await(settings.read(QStringLiteral("technician_first_name"))), QStringLiteral("Mario"));
     EXPECT_EQ(await(settings.read(QStringLiteral("technician_last_name"))), QStringLiteral("Rossi"));
     EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "|Anna" }));
-    const QStringList updated = query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets"));
+    const QStringList updated
+        = query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets"));
     EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets")), updated);
 }

@@ -1,0 +1,141 @@
+#include "e2e_support.h"
+
+#include "database/database_path_native.h"
+
+#include <QDir>
+#include <QTest>
+
+QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
+    const QString &title, const FileFilter &filter)
+{
+    calls.push_back(Call { QStringLiteral("open"), title, QString(), filter, {} });
+    std::optional<QByteArray> answer;
+    if (!openAnswers.empty()) {
+        answer = openAnswers.front();
+        openAnswers.pop_front();
+    }
+    return QtFuture::makeReadyFuture(answer);
+}
+
+QFuture<bool> ScriptedFileDialogs::saveFile(
+    const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
+{
+    calls.push_back(Call { QStringLiteral("save"), title, proposedName, filter, bytes });
+    bool answer = false;
+    if (!saveAnswers.empty()) {
+        answer = saveAnswers.front();
+        saveAnswers.pop_front();
+    }
+    return QtFuture::makeReadyFuture(answer);
+}
+
+E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
+{
+    const QString support = m_dir.filePath(QStringLiteral("share"));
+    m_databasePath = support + QStringLiteral("/velmora/velmora.sqlite");
+    if (prepareData) {
+        QDir().mkpath(support + QStringLiteral("/velmora"));
+        prepareData(m_databasePath);
+    }
+    m_database = std::make_unique<AppDatabase>(
+        [support] { return DatabasePath::resolveDatabasePath(support, QString()); });
+    prepareApplication();
+    m_composition = std::make_unique<AppComposition>(*m_database, dialogs, m_clock, m_random);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_composition->load(*m_engine);
+}
+
+E2eApp::~E2eApp()
+{
+    m_engine.reset();
+    m_composition.reset();
+    m_database.reset();
+}
+
+QQuickWindow *E2eApp::window() const
+{
+    return m_engine->rootObjects().isEmpty() ? nullptr
+                                             : qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+}
+
+namespace {
+
+void collect(QQuickItem *item, const std::function<void(QQuickItem *)> &visit)
+{
+    if (!item || !item->isVisible())
+        return;
+    visit(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, visit);
+}
+
+} // namespace
+
+QList<QQuickItem *> E2eApp::findAll(const QString &objectName) const
+{
+    QList<QQuickItem *> found;
+    if (!window())
+        return found;
+    collect(window()->contentItem(), [&](QQuickItem *item) {
+        // A popup's objectName sits on the popup object; its item is what is drawn.
+        const bool popupNamed = item->inherits("QQuickPopupItem") && item->parent()
+            && item->parent()->objectName() == objectName;
+        if (item->objectName() == objectName || popupNamed)
+            found.append(item);
+    });
+    return found;
+}
+
+QQuickItem *E2eApp::find(const QString &objectName) const
+{
+    const auto all = findAll(objectName);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QStringList E2eApp::visibleTexts(QQuickItem *root) const
+{
+    QStringList texts;
+    collect(root ? root : window()->contentItem(), [&](QQuickItem *item) {
+        if (item->inherits("QQuickText") && item->opacity() > 0)
+            texts << item->property("text").toString();
+    });
+    return texts;
+}
+
+void E2eApp::click(QQuickItem *item)
+{
+    Q_ASSERT(item);
+    // Pages slide in and out: click once the navigator has settled.
+    if (QQuickItem *navigator = find(QStringLiteral("navigator")))
+        waitFor([navigator] { return !navigator->property("busy").toBool(); });
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void E2eApp::type(QQuickItem *field, const QString &text)
+{
+    QQuickItem *input = field;
+    collect(field, [&](QQuickItem *item) {
+        if (input == field && item->inherits("QQuickTextInput"))
+            input = item;
+    });
+    input->forceActiveFocus();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void E2eApp::key(Qt::Key key)
+{
+    QTest::keyClick(window(), key);
+}
+
+bool E2eApp::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}

@@ -1,0 +1,135 @@
+#include "e2e_support.h"
+#include "screens/home_screen.h"
+#include "test_support.h"
+
+#include <QtTest>
+#include <chrono>
+
+using namespace TestSupport;
+
+namespace {
+
+qint64 nowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+class HomeFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartToDeletion();
+    void legacyDatabaseShowsItsAthletesInSurnameOrder();
+    void searchFiltersTheGrid();
+};
+
+void HomeFlow::firstStartToDeletion()
+{
+    E2eApp app;
+    QVERIFY(app.window());
+    QCOMPARE(app.window()->title(), QStringLiteral("Velmora"));
+
+    // The technician prompt comes first and cannot be dismissed.
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("technician-dialog")); }));
+    QCOMPARE(app.showsText(QStringLiteral("Dati del tecnico")), true);
+    app.click(app.find(QStringLiteral("technician-save-button")));
+    QVERIFY(app.waitFor([&] { return app.visibleTexts().count(QStringLiteral("Campo obbligatorio")) == 2; }));
+    app.key(Qt::Key_Escape);
+    QTest::qWait(300);
+    QVERIFY(app.find(QStringLiteral("technician-dialog")));
+
+    app.type(app.find(QStringLiteral("technician-last-name")), QStringLiteral("Rossi"));
+    app.type(app.find(QStringLiteral("technician-first-name")), QStringLiteral(" Mario "));
+    app.click(app.find(QStringLiteral("technician-save-button")));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("technician-dialog")); }));
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+    QCOMPARE(query(app.databasePath(), QStringLiteral("SELECT setting_key, value FROM settings ORDER BY 1")),
+        (QStringList { "technician_first_name|Mario", "technician_last_name|Rossi" }));
+
+    // A new sheet is stored at once and opened.
+    const qint64 before = nowMicros();
+    app.click(app.find(QStringLiteral("add-sheet-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
+    const qint64 after = nowMicros();
+    const QStringList stored = query(app.databasePath(),
+        QStringLiteral("SELECT s.id, f.value, s.author_last_name, s.author_first_name "
+                       "FROM athlete_sheets s JOIN athlete_fields f ON f.athlete_id = s.id "
+                       "AND f.field_key = 'dataScheda'"));
+    QCOMPARE(stored.size(), 1);
+    const QStringList columns = stored.first().split(QLatin1Char('|'));
+    QVERIFY(columns[0].toLongLong() >= before && columns[0].toLongLong() <= after);
+    QCOMPARE(columns[1], QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(columns[2], QStringLiteral("Rossi"));
+    QCOMPARE(columns[3], QStringLiteral("Mario"));
+
+    // Back on the grid, the new athlete has one sheet.
+    app.click(app.find(QStringLiteral("back-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-card")); }));
+    QVERIFY(app.showsText(QStringLiteral("Nuovo atleta")));
+    QVERIFY(app.showsText(QStringLiteral("1 scheda")));
+
+    // The picker lists it under its year; deleting it asks first, then closes the picker.
+    app.click(app.find(QStringLiteral("athlete-card")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); }));
+    QVERIFY(app.find(QStringLiteral("sheet-grid-%1").arg(QDate::currentDate().year())));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("delete-sheet-button")); }));
+    app.click(app.find(QStringLiteral("delete-sheet-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); }));
+    QVERIFY(app.showsText(QStringLiteral("Eliminare la scheda?")));
+    QVERIFY(app.showsText(QStringLiteral("1 schede verranno eliminate definitivamente.")));
+    app.click(app.find(QStringLiteral("confirm-accept-button")));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("athlete-sheet-picker")); }));
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+    QVERIFY(app.waitFor([&] {
+        return query(app.databasePath(), QStringLiteral("SELECT count(*) FROM athlete_sheets"))
+            == QStringList { "0" };
+    }));
+}
+
+void HomeFlow::legacyDatabaseShowsItsAthletesInSurnameOrder()
+{
+    E2eApp app([](const QString &path) {
+        writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+        execute(path,
+            QStringLiteral("INSERT INTO settings VALUES ('technician_first_name', 'Mario'), "
+                           "('technician_last_name', 'Rossi')"));
+    });
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+    HomeAthleteGridModel *athletes = app.composition().home->athletes();
+    QCOMPARE(athletes->rowCount(), 2);
+    auto row = [&](int i, int role) { return athletes->data(athletes->index(i), role).toString(); };
+    QCOMPARE(row(0, HomeAthleteGridModel::DisplayNameRole), QStringLiteral("Bianchi Anna"));
+    QCOMPARE(row(0, HomeAthleteGridModel::CountTextRole), QStringLiteral("1 scheda"));
+    QCOMPARE(row(1, HomeAthleteGridModel::DisplayNameRole), QStringLiteral("rossi mario"));
+    QCOMPARE(row(1, HomeAthleteGridModel::CountTextRole), QStringLiteral("2 schede"));
+    QVERIFY(app.showsText(QStringLiteral("rossi mario")));
+    // Reading the technician gave the legacy sheets their author.
+    QCOMPARE(
+        query(app.databasePath(), QStringLiteral("SELECT DISTINCT author_last_name FROM athlete_sheets")),
+        QStringList { "Rossi" });
+}
+
+void HomeFlow::searchFiltersTheGrid()
+{
+    E2eApp app([](const QString &path) {
+        writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+        execute(path,
+            QStringLiteral("INSERT INTO settings VALUES ('technician_first_name', 'Mario'), "
+                           "('technician_last_name', 'Rossi')"));
+    });
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+    QQuickItem *search = app.find(QStringLiteral("search-field"));
+    app.type(search, QStringLiteral(" ROSSI "));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 1; }));
+    QVERIFY(app.showsText(QStringLiteral("rossi mario")));
+    app.composition().home->athletes()->setQuery(QStringLiteral("mario rossi"));
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessun atleta trovato")); }));
+    QVERIFY(app.findAll(QStringLiteral("athlete-card")).isEmpty());
+}
+
+QTEST_MAIN(HomeFlow)
+#include "tst_home_flow.moc"
