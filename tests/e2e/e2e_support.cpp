@@ -5,30 +5,6 @@
 #include <QDir>
 #include <QTest>
 
-QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
-    const QString &title, const FileFilter &filter)
-{
-    calls.push_back(Call { QStringLiteral("open"), title, QString(), filter, {} });
-    std::optional<QByteArray> answer;
-    if (!openAnswers.empty()) {
-        answer = openAnswers.front();
-        openAnswers.pop_front();
-    }
-    return QtFuture::makeReadyFuture(answer);
-}
-
-QFuture<bool> ScriptedFileDialogs::saveFile(
-    const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
-{
-    calls.push_back(Call { QStringLiteral("save"), title, proposedName, filter, bytes });
-    bool answer = false;
-    if (!saveAnswers.empty()) {
-        answer = saveAnswers.front();
-        saveAnswers.pop_front();
-    }
-    return QtFuture::makeReadyFuture(answer);
-}
-
 E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
 {
     const QString support = m_dir.filePath(QStringLiteral("share"));

@@ -2,6 +2,7 @@
 
 #include "app/app_composition.h"
 #include "database/app_database.h"
+#include "fakes.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
@@ -13,34 +14,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-
-// Dialog answers given in advance; every call is recorded for the test to check.
-class ScriptedFileDialogs final : public FileDialogs
-{
-public:
-    struct Call
-    {
-        QString kind; // "open" or "save"
-        QString title;
-        QString proposedName;
-        FileFilter filter;
-        QByteArray bytes;
-    };
-
-    std::deque<std::optional<QByteArray>> openAnswers;
-    std::deque<bool> saveAnswers;
-    std::vector<Call> calls;
-
-    QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
-    QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
-        const QByteArray &bytes) override;
-};
-
-class FixedRandomSource final : public RandomSource
-{
-public:
-    QByteArray bytes(int count) override { return QByteArray(count, '\x2a'); }
-};
 
 // The real window, on a data folder of its own, with scripted file dialogs.
 class E2eApp

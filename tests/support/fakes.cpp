@@ -1,0 +1,25 @@
+#include "fakes.h"
+
+QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
+    const QString &title, const FileFilter &filter)
+{
+    calls.push_back(Call { QStringLiteral("open"), title, QString(), filter, {} });
+    std::optional<QByteArray> answer;
+    if (!openAnswers.empty()) {
+        answer = openAnswers.front();
+        openAnswers.pop_front();
+    }
+    return QtFuture::makeReadyFuture(answer);
+}
+
+QFuture<bool> ScriptedFileDialogs::saveFile(
+    const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
+{
+    calls.push_back(Call { QStringLiteral("save"), title, proposedName, filter, bytes });
+    bool answer = false;
+    if (!saveAnswers.empty()) {
+        answer = saveAnswers.front();
+        saveAnswers.pop_front();
+    }
+    return QtFuture::makeReadyFuture(answer);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "platform/random_source.h"
+
+#include <atomic>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Dialog answers given in advance; every call is recorded for the test to check.
+class ScriptedFileDialogs final : public FileDialogs
+{
+public:
+    struct Call
+    {
+        QString kind; // "open" or "save"
+        QString title;
+        QString proposedName;
+        FileFilter filter;
+        QByteArray bytes;
+    };
+
+    std::deque<std::optional<QByteArray>> openAnswers;
+    std::deque<bool> saveAnswers;
+    std::vector<Call> calls;
+
+    QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
+    QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
+        const QByteArray &bytes) override;
+};
+
+class FixedRandomSource final : public RandomSource
+{
+public:
+    QByteArray bytes(int count) override { return QByteArray(count, '\x2a'); }
+};
+
+// A clock that moves one microsecond forward at every reading.
+class SteppingClock final : public Clock
+{
+public:
+    explicit SteppingClock(qint64 start)
+        : m_next(start)
+    { }
+    qint64 nowEpochMicros() const override { return m_next++; }
+
+private:
+    mutable std::atomic<qint64> m_next;
+};

@@ -1,0 +1,404 @@
+#include "app/velmora_app.h"
+#include "fakes.h"
+#include "repositories/athlete_repository.h"
+#include "screens/athlete_sheet_picker.h"
+#include "screens/home_athlete_grid.h"
+#include "screens/home_screen.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+SheetPtr sheet(const QString &surname, const QString &firstName, const QString &id = QString(),
+    const QString &athleteId = QString())
+{
+    static int counter = 0;
+    FieldMap fields;
+    if (!surname.isNull())
+        fields.insertOrAssign(QStringLiteral("cognome"), surname);
+    if (!firstName.isNull())
+        fields.insertOrAssign(QStringLiteral("nome"), firstName);
+    if (!athleteId.isNull())
+        fields.insertOrAssign(QStringLiteral("idAtleta"), athleteId);
+    const LocalDateTime t(QDate(2025, 1, 1));
+    return std::make_shared<AthleteSheet>(
+        AthleteSheet::Init { .id = id.isEmpty() ? QStringLiteral("s%1").arg(++counter) : id,
+            .createdAt = t,
+            .updatedAt = t,
+            .fields = fields });
+}
+
+SheetPtr datedSheet(const QString &date, const LocalDateTime &created = LocalDateTime(QDate(2023, 7, 1)))
+{
+    return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = date,
+        .createdAt = created,
+        .updatedAt = created,
+        .fields = { { QStringLiteral("dataScheda"), date } } });
+}
+
+QStringList names(const std::vector<AthleteGroup> &groups)
+{
+    QStringList result;
+    for (const AthleteGroup &group : groups)
+        result
+            << QStringLiteral("%1 (%2)").arg(group.representative().displayName()).arg(group.sheets.size());
+    return result;
+}
+
+} // namespace
+
+TEST(HomeAthleteGrid, GroupsByAthleteAndSortsBySurnameThenFirstName)
+{
+    const std::vector<SheetPtr> sheets {
+        sheet(QStringLiteral("Rossi"), QStringLiteral("Mario")),
+        sheet(QStringLiteral("Bianchi"), QStringLiteral("Luca")),
+        sheet(QStringLiteral("ROSSI "), QStringLiteral(" mario")),
+        sheet(QStringLiteral("bianchi"), QStringLiteral("Anna")),
+        sheet(QStringLiteral("Zeta"), QStringLiteral("Ugo")),
+        sheet(QStringLiteral("Ávila"), QStringLiteral("Zoe")),
+        sheet({}, {}, {}, QStringLiteral("A12")),
+        sheet(QStringLiteral(" "), {}, {}, QStringLiteral("a12 ")),
+        sheet({}, {}),
+        sheet({}, {}),
+        sheet({}, QStringLiteral("Solo")),
+    };
+    EXPECT_EQ(names(HomeAthleteGrid::visibleAthletes(sheets, QString())),
+        (QStringList { "Nuovo atleta (2)", "Nuovo atleta (1)", "Nuovo atleta (1)", "Solo (1)",
+            "bianchi Anna (1)", "Bianchi Luca (1)", "Rossi Mario (2)", "Zeta Ugo (1)", "Ávila Zoe (1)" }));
+}
+
+TEST(HomeAthleteGrid, SearchMatchesTheRepresentativesDisplayName)
+{
+    const std::vector<SheetPtr> sheets { sheet(QStringLiteral("Rossi"), QStringLiteral("Mario")),
+        sheet(QStringLiteral("Bianchi"), QStringLiteral("Anna")), sheet({}, {}) };
+    const struct
+    {
+        const char16_t *query;
+        QStringList expected;
+    } cases[] = {
+        { u"", { "Nuovo atleta (1)", "Bianchi Anna (1)", "Rossi Mario (1)" } },
+        { u"  ", { "Nuovo atleta (1)", "Bianchi Anna (1)", "Rossi Mario (1)" } },
+        { u" ROSSI ", { "Rossi Mario (1)" } },
+        { u"rossi mario", { "Rossi Mario (1)" } },
+        { u"mario rossi", {} },
+        { u"ross", { "Rossi Mario (1)" } },
+        { u"i a", { "Bianchi Anna (1)" } },
+        { u"nuovo", { "Nuovo atleta (1)" } },
+        { u"x", {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names(HomeAthleteGrid::visibleAthletes(sheets, QString::fromUtf16(c.query))), c.expected)
+            << QString::fromUtf16(c.query).toStdString();
+}
+
+TEST(HomeAthleteGrid, TheRepresentativeIsTheFirstSheetOfTheList)
+{
+    auto withPhoto = sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"));
+    withPhoto->setPhotoBytes(QByteArray("png"));
+    const auto first = sheet(QStringLiteral("rossi"), QStringLiteral("MARIO"));
+    const auto groups = HomeAthleteGrid::visibleAthletes({ first, withPhoto }, QString());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(&groups[0].representative(), first.get());
+    EXPECT_EQ(groups[0].representative().displayName(), u"rossi MARIO");
+    EXPECT_FALSE(groups[0].representative().photoBytes());
+}
+
+TEST(HomeAthleteGrid, ColumnCountsAndTexts)
+{
+    const std::pair<double, int> athleteColumns[] = { { 0, 1 }, { 200, 1 }, { 459, 1 }, { 460, 2 },
+        { 689, 2 }, { 1000, 4 }, { 1379, 5 }, { 1380, 6 }, { 2000, 6 } };
+    for (const auto &[width, columns] : athleteColumns)
+        EXPECT_EQ(HomeAthleteGrid::columnCount(width), columns) << width;
+    const std::pair<double, int> sheetColumns[] = { { 100, 1 }, { 500, 2 }, { 1300, 6 }, { 3000, 6 } };
+    for (const auto &[width, columns] : sheetColumns)
+        EXPECT_EQ(AthleteSheetPicker::columnCount(width), columns) << width;
+    EXPECT_EQ(HomeAthleteGrid::sheetCountText(1), u"1 scheda");
+    EXPECT_EQ(HomeAthleteGrid::sheetCountText(4), u"4 schede");
+}
+
+TEST(AthleteSheetPicker, GroupsSheetsByYearNewestFirst)
+{
+    const auto jan = datedSheet(QStringLiteral("2025-01-10"));
+    const auto jun = datedSheet(QStringLiteral("2024-06-01"));
+    const auto mar = datedSheet(QStringLiteral("2025-03-05"));
+    const auto undated = datedSheet(QStringLiteral("non una data"), LocalDateTime(QDate(2023, 9, 2), 10));
+    const auto years = AthleteSheetPicker::sheetsByYear({ jan, jun, mar, undated });
+    ASSERT_EQ(years.size(), 3u);
+    EXPECT_EQ(years[0].year, 2025);
+    EXPECT_EQ(years[0].sheets, (std::vector<SheetPtr> { mar, jan }));
+    EXPECT_EQ(years[1].year, 2024);
+    EXPECT_EQ(years[2].year, 2023);
+    EXPECT_EQ(AthleteSheetPicker::displayDate(undated->sheetDate()), u"02/09/2023");
+    EXPECT_EQ(AthleteSheetPicker::displayDate(mar->sheetDate()), u"05/03/2025");
+}
+
+TEST(AthleteSheetPicker, CardsShowAuthorOnlyForImportedSheetsAndTheSeasonWhenSet)
+{
+    const LocalDateTime t(QDate(2025, 3, 5));
+    auto make = [&](const QString &id, bool imported, const QString &last, const QString &season) {
+        FieldMap fields { { QStringLiteral("dataScheda"), QStringLiteral("2025-03-0") + id } };
+        if (!season.isEmpty())
+            fields.insertOrAssign(QStringLiteral("stagione"), season);
+        return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = id,
+            .createdAt = t,
+            .updatedAt = t,
+            .fields = fields,
+            .authorFirstName = {},
+            .authorLastName = last,
+            .isImported = imported });
+    };
+    AthleteSheetPickerState picker({ make(QStringLiteral("1"), true, QStringLiteral("Verdi"), QString()),
+        make(QStringLiteral("2"), false, QStringLiteral("Verdi"), QStringLiteral("2024/25")),
+        make(QStringLiteral("3"), true, QString(), QString()) });
+    const QVariantList years = picker.years();
+    ASSERT_EQ(years.size(), 1);
+    EXPECT_EQ(years[0].toMap()[QStringLiteral("key")], QStringLiteral("sheet-grid-2025"));
+    const QVariantList cards = years[0].toMap()[QStringLiteral("sheets")].toList();
+    ASSERT_EQ(cards.size(), 3);
+    auto card = [&](int i, const char *key) { return cards[i].toMap()[QLatin1String(key)]; };
+    // Newest first: sheets 3, 2, 1.
+    EXPECT_EQ(card(0, "date"), QStringLiteral("03/03/2025"));
+    EXPECT_EQ(card(0, "author"), QString()) << "imported without author names: tinted, no author line";
+    EXPECT_EQ(card(0, "imported"), true);
+    EXPECT_EQ(card(1, "season"), QStringLiteral("Stagione 2024/25"));
+    EXPECT_EQ(card(1, "imported"), false);
+    EXPECT_EQ(card(1, "author"), QString()) << "not imported: no author line";
+    EXPECT_EQ(card(2, "author"), QStringLiteral("Autore: Verdi"));
+    EXPECT_EQ(card(2, "season"), QString());
+    EXPECT_EQ(picker.title(), QStringLiteral("Nuovo atleta"));
+}
+
+TEST(TechnicianDialog, SalvaNeedsBothNames)
+{
+    TechnicianDialogState dialog;
+    bool accepted = false;
+    QObject::connect(&dialog, &TechnicianDialogState::accepted, [&] { accepted = true; });
+    EXPECT_FALSE(dialog.submit());
+    EXPECT_EQ(dialog.firstNameError(), u"Campo obbligatorio");
+    EXPECT_EQ(dialog.lastNameError(), u"Campo obbligatorio");
+    dialog.setLastName(QStringLiteral("  Rossi"));
+    dialog.setFirstName(QStringLiteral(" \u00a0 "));
+    EXPECT_FALSE(dialog.firstNameError().isEmpty()) << "errors change only on submit";
+    EXPECT_FALSE(dialog.lastNameError().isEmpty());
+    EXPECT_FALSE(dialog.submit());
+    EXPECT_EQ(dialog.firstNameError(), u"Campo obbligatorio");
+    EXPECT_EQ(dialog.lastNameError(), QString());
+    dialog.setFirstName(QStringLiteral(" Mario "));
+    EXPECT_TRUE(dialog.submit());
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(await(dialog.result()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+}
+
+// The home screen with the QML layer replaced by handlers that answer its requests.
+class HomeScreenTest : public ::testing::Test
+{
+protected:
+    TempDatabase db;
+    ScriptedFileDialogs dialogs;
+    SteppingClock clock { 1741165200000000 };
+    FixedRandomSource random;
+    VelmoraApp app { *db.database };
+    HomeScreenState home { app, HomeServices { *db.database, dialogs, clock, random } };
+    AthleteRepository repository { *db.database };
+
+    std::vector<QString> events;
+    std::function<bool()> confirm = [] { return true; };
+    std::function<std::optional<QString>()> organization = [] { return std::nullopt; };
+    QPointer<PageRequest> topPage;
+    QStringList messages;
+
+    void SetUp() override
+    {
+        QObject::connect(&home, &HomeScreenState::editorRequested, [this](SheetEditorRequest *request) {
+            events.push_back(QStringLiteral("editor ") + request->displayName());
+            topPage = request;
+        });
+        QObject::connect(&home, &HomeScreenState::pickerRequested, [this](AthleteSheetPickerState *picker) {
+            events.push_back(QStringLiteral("picker ") + picker->title());
+            topPage = picker;
+        });
+        QObject::connect(
+            &home, &HomeScreenState::confirmationRequested, [this](ConfirmationRequest *request) {
+                events.push_back(request->title() + QLatin1Char(' ') + request->text());
+                request->respond(confirm());
+            });
+        QObject::connect(&home, &HomeScreenState::organizationRequested, [this](TextInputRequest *request) {
+            const auto answer = organization();
+            answer ? request->accept(*answer) : request->dismiss();
+        });
+        QObject::connect(&home, &HomeScreenState::closeTopPageRequested, [this] {
+            events.push_back(QStringLiteral("close"));
+            if (topPage)
+                topPage->markClosed();
+        });
+        QObject::connect(
+            &home, &HomeScreenState::messageRequested, [this](const QString &text) { messages << text; });
+        await(TechnicianRepository(SettingsRepository(*db.database))
+                  .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+    }
+
+    void start()
+    {
+        home.initialize();
+        ASSERT_TRUE(waitUntil([&] { return !home.loading(); }));
+    }
+
+    void closeTopPage()
+    {
+        ASSERT_TRUE(topPage);
+        topPage->markClosed();
+    }
+
+    QStringList storedIds()
+    {
+        return query(db.path, QStringLiteral("SELECT id FROM athlete_sheets ORDER BY id"));
+    }
+};
+
+TEST_F(HomeScreenTest, ANewSheetIsStoredWithTodayAndTheAuthorThenSavedAgainOnClosing)
+{
+    start();
+    auto done = home.newSheet();
+    ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events.back(), u"editor Nuovo atleta");
+    const SheetPtr created = home.sheets().back();
+    EXPECT_EQ(created->id(), u"1741165200000000");
+    EXPECT_EQ(
+        created->f(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(1741165200000000).date()));
+    EXPECT_EQ(created->authorName(), u"Rossi Mario");
+    EXPECT_EQ(storedIds(), QStringList { "1741165200000000" });
+
+    // Edits go into the very object of the list; closing stores it once more.
+    created->setField(QStringLiteral("cognome"), QStringLiteral("Verdi"));
+    closeTopPage();
+    await(done);
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'cognome'")),
+        QStringList { "Verdi" });
+    EXPECT_EQ(
+        home.athletes()->data(home.athletes()->index(0), HomeAthleteGridModel::DisplayNameRole).toString(),
+        u"Verdi");
+}
+
+TEST_F(HomeScreenTest, ANewSheetFromThePickerClosesItFirstAndCarriesTheIdentity)
+{
+    auto first = sheet(QStringLiteral("Bianchi"), QStringLiteral("Luca"), QStringLiteral("100"));
+    first->setField(QStringLiteral("societa"), QStringLiteral("Arcieri del Lago"));
+    first->setField(QStringLiteral("stagione"), QStringLiteral("2024/25"));
+    first->setPhotoBytes(QByteArray("photo"));
+    await(repository.save(*first));
+    start();
+
+    home.openAthleteAt(0);
+    ASSERT_EQ(events.back(), u"picker Bianchi Luca");
+    auto *picker = qobject_cast<AthleteSheetPickerState *>(topPage.data());
+    picker->newSheet();
+    ASSERT_TRUE(waitUntil([&] { return events.back().startsWith(u"editor"); }));
+    EXPECT_EQ(events, (std::vector<QString> { "picker Bianchi Luca", "close", "editor Bianchi Luca" }));
+    const SheetPtr created = home.sheets().back();
+    EXPECT_EQ(created->f(u"societa"), u"Arcieri del Lago");
+    EXPECT_EQ(created->f(u"stagione"), QString());
+    EXPECT_EQ(created->photoBytes(), QByteArray("photo"));
+    EXPECT_EQ(created->authorName(), u"Rossi Mario");
+    EXPECT_EQ(storedIds().size(), 2);
+    closeTopPage();
+    EXPECT_TRUE(waitUntil([&] {
+        return home.athletes()
+                   ->data(home.athletes()->index(0), HomeAthleteGridModel::CountTextRole)
+                   .toString()
+            == u"2 schede";
+    }));
+}
+
+TEST_F(HomeScreenTest, DeletingAnAthleteAsksFirstAndRemovesEverySheet)
+{
+    for (const char *id : { "1", "2", "3" })
+        await(repository.save(
+            *sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QString::fromLatin1(id))));
+    await(repository.save(*sheet(QStringLiteral("Verdi"), QStringLiteral("Anna"), QStringLiteral("4"))));
+    start();
+
+    confirm = [] { return false; };
+    await(home.deleteSheets(home.athletes()->group(0).sheets));
+    EXPECT_EQ(events.back(), u"Eliminare l’atleta? 3 schede verranno eliminate definitivamente.");
+    EXPECT_EQ(home.sheets().size(), 4u);
+
+    confirm = [] { return true; };
+    await(home.deleteSheets(home.athletes()->group(0).sheets));
+    EXPECT_EQ(home.sheets().size(), 1u);
+    EXPECT_EQ(storedIds(), QStringList { "4" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "40" });
+    EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("close")), 0)
+        << "nothing is open above the grid";
+
+    await(home.deleteSheets(home.athletes()->group(0).sheets));
+    EXPECT_EQ(events.back(), u"Eliminare la scheda? 1 schede verranno eliminate definitivamente.");
+    EXPECT_TRUE(storedIds().isEmpty());
+}
+
+TEST_F(HomeScreenTest, DeletingFromThePickerClosesIt)
+{
+    await(repository.save(*sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QStringLiteral("1"))));
+    await(repository.save(*sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QStringLiteral("2"))));
+    start();
+    auto pickerClosed = home.openAthlete(home.athletes()->group(0));
+    auto *picker = qobject_cast<AthleteSheetPickerState *>(topPage.data());
+    picker->deleteSheet(0);
+    await(pickerClosed);
+    EXPECT_EQ(events.back(), u"close");
+    EXPECT_EQ(
+        home.athletes()->data(home.athletes()->index(0), HomeAthleteGridModel::CountTextRole).toString(),
+        u"1 scheda");
+    EXPECT_EQ(storedIds().size(), 1);
+}
+
+TEST_F(HomeScreenTest, OrganizationIsTrimmedAndCancelKeepsTheName)
+{
+    start();
+    organization = [] { return QStringLiteral("  Arcieri del Lago "); };
+    await(home.brandingActions().editOrganization());
+    EXPECT_EQ(app.title(), u"Velmora - Arcieri del Lago");
+    organization = [] { return std::nullopt; };
+    await(home.brandingActions().editOrganization());
+    EXPECT_EQ(app.title(), u"Velmora - Arcieri del Lago");
+    organization = [] { return QStringLiteral("   "); };
+    await(home.brandingActions().editOrganization());
+    EXPECT_EQ(app.title(), u"Velmora");
+}
+
+TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
+{
+    start();
+    dialogs.openAnswers = { QByteArray("not even an image"), std::nullopt, QByteArray() };
+    await(home.brandingActions().pickLogo());
+    await(home.brandingActions().pickLogo());
+    await(home.brandingActions().pickLogo());
+    EXPECT_EQ(app.branding().logoBytes(), QByteArray("not even an image"));
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_EQ(dialogs.calls[0].title, QString());
+    EXPECT_EQ(
+        dialogs.calls[0].filter.extensions, (QStringList { "bmp", "gif", "jpeg", "jpg", "png", "webp" }));
+}
+
+TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
+{
+    start();
+    auto action = [](QFuture<bool> result) { return [result] { return result; }; };
+    EXPECT_TRUE(await(home.databaseActions().runBackupAction(
+        action(QtFuture::makeReadyFuture(true)), QStringLiteral("Database esportato"))));
+    EXPECT_FALSE(await(home.databaseActions().runBackupAction(
+        action(QtFuture::makeReadyFuture(false)), QStringLiteral("Database esportato"))));
+    EXPECT_FALSE(await(home.databaseActions().runBackupAction(
+        action(QtFuture::makeExceptionalFuture<bool>(
+            std::make_exception_ptr(std::runtime_error("disco pieno")))),
+        QStringLiteral("Database esportato"))));
+    EXPECT_EQ(messages, (QStringList { "Database esportato", "Operazione non riuscita: disco pieno" }));
+
+    // A cancelled export dialog says nothing.
+    await(home.databaseActions().exportDatabase());
+    EXPECT_EQ(messages.size(), 2);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].title, u"Esporta database");
+}
