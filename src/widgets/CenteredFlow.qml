@@ -11,11 +11,11 @@ Item {
     implicitHeight: 0
 
     function relayout() {
+        // Every child takes part, shown or not: while the page is hidden under another
+        // one its children report invisible, and the layout must not collapse then.
         const items = []
-        for (let i = 0; i < children.length; ++i) {
-            if (children[i].visible)
-                items.push(children[i])
-        }
+        for (let i = 0; i < children.length; ++i)
+            items.push(children[i])
         let lines = []
         let line = []
         let lineWidth = 0

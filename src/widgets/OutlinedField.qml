@@ -38,8 +38,6 @@ Item {
         color: Theme.onSurface
         selectionColor: Theme.primary
         selectedTextColor: Theme.onPrimary
-        placeholderText: (!control.label || input.activeFocus) ? control.hint : ""
-        placeholderTextColor: Theme.onSurfaceVariant
         selectByMouse: true
         Accessible.name: control.label || control.hint
         onAccepted: control.accepted()
@@ -66,6 +64,19 @@ Item {
         x: 12
         anchors.verticalCenter: input.verticalCenter
         size: 22
+    }
+
+    Text {
+        // The hint, while the field is empty.
+        visible: input.text.length === 0 && input.preeditText.length === 0
+                 && (!control.label || input.activeFocus)
+        text: control.hint
+        x: input.leftPadding
+        width: input.width - input.leftPadding - input.rightPadding
+        anchors.verticalCenter: input.verticalCenter
+        elide: Text.ElideRight
+        font: Theme.bodyLarge
+        color: Theme.onSurfaceVariant
     }
 
     Rectangle {

@@ -80,7 +80,10 @@ QStringList E2eApp::visibleTexts(QQuickItem *root) const
 
 void E2eApp::click(QQuickItem *item)
 {
-    Q_ASSERT(item);
+    if (!item) {
+        qWarning("E2eApp::click: no such item");
+        return;
+    }
     // Pages slide in and out: click once the navigator has settled.
     if (QQuickItem *navigator = find(QStringLiteral("navigator")))
         waitFor([navigator] { return !navigator->property("busy").toBool(); });

@@ -4,7 +4,10 @@
 #include "screens/athlete_sheet_picker.h"
 #include "screens/home_athlete_grid.h"
 #include "screens/home_screen.h"
+#include "screens/sheet_photo_provider.h"
 #include "test_support.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -401,4 +404,31 @@ TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
     EXPECT_EQ(messages.size(), 2);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, u"Esporta database");
+}
+
+TEST(SheetPhotoProvider, DecodesAtTheDrawnSizeAsACircle)
+{
+    // A 12-megapixel photo for a 40-pixel avatar.
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(QColor(0x15, 0x65, 0xC0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPG", 80));
+
+    const QImage avatar = SheetPhotoProvider::circleImage(jpeg, 40);
+    ASSERT_EQ(avatar.size(), QSize(40, 40));
+    EXPECT_EQ(qAlpha(avatar.pixel(0, 0)), 0) << "outside the circle";
+    EXPECT_EQ(qAlpha(avatar.pixel(20, 20)), 255);
+    EXPECT_NEAR(qBlue(avatar.pixel(20, 20)), 0xC0, 8);
+    EXPECT_TRUE(SheetPhotoProvider::circleImage("not an image", 40).isNull());
+
+    auto sheet = std::make_shared<AthleteSheet>(
+        AthleteSheet::Init { .id = QStringLiteral("a/b"), .createdAt = {}, .updatedAt = {}, .fields = {} });
+    EXPECT_EQ(SheetPhotoProvider::sourceFor(*sheet), QString());
+    sheet->setPhotoBytes(jpeg);
+    const QString first = SheetPhotoProvider::sourceFor(*sheet);
+    EXPECT_TRUE(first.startsWith(u"image://sheetphoto/a%2Fb/"));
+    sheet->setPhotoBytes(jpeg);
+    EXPECT_NE(SheetPhotoProvider::sourceFor(*sheet), first) << "a new photo gets a new address";
 }

@@ -1,0 +1,190 @@
+// Walks the window through its screens and saves a picture of each, light and dark,
+// wide and narrow. Run under Xvfb for real rendering:
+//   xvfb-run -a -s "-screen 0 1400x900x24" build/tests/e2e/screens_tour /tmp/shots
+#include "app/velmora_app.h"
+#include "e2e_support.h"
+#include "repositories/athlete_repository.h"
+#include "repositories/technician_repository.h"
+#include "screens/home_screen.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+QByteArray portrait(const QColor &color, const QString &initials)
+{
+    QImage image(480, 640, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 480, 640);
+    gradient.setColorAt(0, color.lighter(150));
+    gradient.setColorAt(1, color.darker(130));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(200);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, initials);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+void seed(AppDatabase &database)
+{
+    struct Athlete
+    {
+        const char *surname;
+        const char *name;
+        const char *club;
+        QColor photo;
+    };
+    const Athlete athletes[] = {
+        { "Rossi", "Mario", "Arcieri del Lago", QColor(0x1565C0) },
+        { "Bianchi", "Luca", "Compagnia Arcieri Torino", QColor() },
+        { "Verdi", "Anna", "Arcieri del Lago", QColor(0x2E7D32) },
+        { "Ávila", "Zoe", "", QColor(0xAD1457) },
+        { "Colombo", "Giulia", "ASD Frecce Azzurre", QColor() },
+        { "Ferrari", "Marco", "Arcieri Castello", QColor(0xEF6C00) },
+        { "Esposito", "Chiara Benedetta Maria", "Compagnia degli Arcieri della Valle del Sangro", QColor() },
+        { "Ricci", "Davide", "", QColor(0x6A1B9A) },
+        { "Marino", "Sara", "Arcieri del Lago", QColor() },
+        { "Greco", "Paolo", "ASD Frecce Azzurre", QColor(0x00838F) },
+        { "Bruno", "Elena", "", QColor() },
+        { "Gallo", "Francesco", "Arcieri Castello", QColor(0x4E342E) },
+    };
+    AthleteRepository repository(database);
+    int n = 0;
+    for (const Athlete &a : athletes) {
+        const int sheets = n == 0 ? 4 : (n % 3 == 0 ? 2 : 1);
+        for (int i = 0; i < sheets; ++i) {
+            const LocalDateTime when(QDate(2025 - i / 2, 3 + (i % 2) * 6, 5 + n), 10);
+            std::optional<QByteArray> photo;
+            if (a.photo.isValid())
+                photo = portrait(a.photo, QString::fromUtf8(a.surname).left(1) + QString::fromUtf8(a.name).left(1));
+            AthleteSheet sheet({ .id = QStringLiteral("%1-%2").arg(n).arg(i),
+                                 .createdAt = when,
+                                 .updatedAt = when,
+                                 .fields = { { QStringLiteral("cognome"), QString::fromUtf8(a.surname) },
+                                             { QStringLiteral("nome"), QString::fromUtf8(a.name) },
+                                             { QStringLiteral("societa"), QString::fromUtf8(a.club) },
+                                             { QStringLiteral("stagione"), i % 2 ? QString() : QStringLiteral("2024/25") },
+                                             { QStringLiteral("dataScheda"), isoDateText(when.date()) } },
+                                 .photoBytes = photo,
+                                 .authorFirstName = i == 1 ? QStringLiteral("Anna") : QStringLiteral("Mario"),
+                                 .authorLastName = i == 1 ? QStringLiteral("Verdi") : QStringLiteral("Rossi"),
+                                 .isImported = i == 1 });
+            await(repository.save(sheet));
+        }
+        ++n;
+    }
+}
+
+class Tour
+{
+public:
+    explicit Tour(QString out)
+        : m_out(std::move(out))
+    {
+        QDir().mkpath(m_out);
+    }
+
+    void shoot(E2eApp &app, const QString &name)
+    {
+        for (const QSize size : { QSize(1280, 800), QSize(600, 800) }) {
+            for (const bool dark : { false, true }) {
+                app.composition().app->changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+                app.window()->resize(size);
+                QTest::qWait(450);
+                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(m_out, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                         .arg(size.width());
+                app.window()->grabWindow().save(file);
+                qInfo().noquote() << file;
+            }
+        }
+        app.composition().app->changeTheme(ThemeMode::Light);
+        app.window()->resize(1280, 800);
+        QTest::qWait(300);
+    }
+
+private:
+    QString m_out;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    Tour tour(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
+
+    {
+        E2eApp app;
+        app.window()->resize(1280, 800);
+        app.waitFor([&] { return app.find(QStringLiteral("technician-dialog")); });
+        tour.shoot(app, QStringLiteral("01-technician"));
+        app.click(app.find(QStringLiteral("technician-save-button")));
+        tour.shoot(app, QStringLiteral("02-technician-errors"));
+        app.type(app.find(QStringLiteral("technician-last-name")), QStringLiteral("Rossi"));
+        app.type(app.find(QStringLiteral("technician-first-name")), QStringLiteral("Mario"));
+        app.click(app.find(QStringLiteral("technician-save-button")));
+        app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); });
+        tour.shoot(app, QStringLiteral("03-empty"));
+    }
+    {
+        E2eApp app([](const QString &path) {
+            AppDatabase database([path] { return path; });
+            seed(database);
+            await(TechnicianRepository(SettingsRepository(database))
+                      .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+            await(SettingsRepository(database).write(QStringLiteral("branding_organization"),
+                                                     QStringLiteral("Arcieri del Lago")));
+        });
+        app.window()->resize(1280, 800);
+        app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() >= 6; });
+        QTest::qWait(500);
+        tour.shoot(app, QStringLiteral("04-grid"));
+
+        app.composition().home->athletes()->setQuery(QStringLiteral("zz"));
+        tour.shoot(app, QStringLiteral("05-no-match"));
+        app.composition().home->athletes()->setQuery(QString());
+
+        app.composition().home->openAthleteAt(
+            [&] {
+                for (int i = 0; i < app.composition().home->athletes()->count(); ++i) {
+                    if (app.composition().home->athletes()->group(i).sheets.size() == 4)
+                        return i;
+                }
+                return 0;
+            }());
+        app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); });
+        tour.shoot(app, QStringLiteral("06-picker"));
+        app.click(app.find(QStringLiteral("delete-sheet-button")));
+        app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); });
+        tour.shoot(app, QStringLiteral("07-confirm"));
+        app.click(app.find(QStringLiteral("confirm-cancel-button")));
+        app.waitFor([&] { return !app.find(QStringLiteral("confirm-dialog")); });
+        app.click(app.find(QStringLiteral("back-button")));
+        app.waitFor([&] { return !app.find(QStringLiteral("athlete-sheet-picker")); });
+
+        app.click(app.find(QStringLiteral("organization-button")));
+        app.waitFor([&] { return app.find(QStringLiteral("organization-dialog")); });
+        tour.shoot(app, QStringLiteral("08-organization"));
+        app.key(Qt::Key_Escape);
+
+        emit app.composition().home->messageRequested(QStringLiteral("Database esportato"));
+        tour.shoot(app, QStringLiteral("09-message"));
+    }
+    return 0;
+}
