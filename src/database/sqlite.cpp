@@ -178,6 +178,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
         throw Error(rc, message);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Another process (a second window, a backup tool) may hold the file for a moment.
+    sqlite3_busy_timeout(db, 5000);
     return std::unique_ptr<Connection>(new Connection(db));
 }
 

@@ -1,6 +1,12 @@
+#include "app/velmora_app.h"
 #include "e2e_support.h"
+#include "repositories/settings_repository.h"
 #include "screens/home_screen.h"
 #include "test_support.h"
+#include "theme/theme.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QtTest>
 #include <chrono>
@@ -8,6 +14,14 @@
 using namespace TestSupport;
 
 namespace {
+
+// A database at `path` holding these settings, written the way the app writes them.
+void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings)
+{
+    AppDatabase database([path] { return path; });
+    for (const auto &[key, value] : settings)
+        await(SettingsRepository(database).write(key, value));
+}
 
 qint64 nowMicros()
 {
@@ -25,6 +39,10 @@ private slots:
     void firstStartToDeletion();
     void legacyDatabaseShowsItsAthletesInSurnameOrder();
     void searchFiltersTheGrid();
+    void storedBrandingAndThemeApplyOnceLoaded();
+    void themeToggleAndOrganizationDialog();
+    void unusableDatabaseStillOpensTheWindow_data();
+    void unusableDatabaseStillOpensTheWindow();
 };
 
 void HomeFlow::firstStartToDeletion()
@@ -129,6 +147,95 @@ void HomeFlow::searchFiltersTheGrid()
     app.composition().home->athletes()->setQuery(QStringLiteral("mario rossi"));
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessun atleta trovato")); }));
     QVERIFY(app.findAll(QStringLiteral("athlete-card")).isEmpty());
+}
+
+void HomeFlow::storedBrandingAndThemeApplyOnceLoaded()
+{
+    E2eApp app([](const QString &path) {
+        storeSettings(path, { { QStringLiteral("branding_organization"), QStringLiteral("  Arcieri del Lago ") },
+                              { QStringLiteral("theme_mode"), QStringLiteral("dark") } });
+    });
+    QVERIFY(app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
+    QVERIFY(app.waitFor([&] { return Theme::instance().dark() && !Theme::instance().isAnimating(); }));
+    QCOMPARE(app.window()->color(), Theme::instance().windowBackground());
+    QCOMPARE(app.find(QStringLiteral("home-title"))->property("text").toString(),
+             QStringLiteral("Velmora - Arcieri del Lago"));
+    app.composition().app->changeTheme(ThemeMode::Light);
+}
+
+void HomeFlow::themeToggleAndOrganizationDialog()
+{
+    E2eApp app([](const QString &path) {
+        storeSettings(path, { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+                              { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+    });
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+
+    QQuickItem *toggle = app.find(QStringLiteral("theme-toggle"));
+    QCOMPARE(toggle->property("tip").toString(), QStringLiteral("Usa tema scuro"));
+    app.click(toggle);
+    QVERIFY(Theme::instance().dark());
+    QCOMPARE(toggle->property("tip").toString(), QStringLiteral("Usa tema chiaro"));
+    QVERIFY(app.waitFor([&] {
+        return query(app.databasePath(), QStringLiteral("SELECT value FROM settings WHERE setting_key = 'theme_mode'"))
+            == QStringList { "dark" };
+    }));
+    app.click(toggle);
+    QVERIFY(!Theme::instance().dark());
+
+    // Enter in the name field saves like "Salva"; the name is stored trimmed.
+    app.click(app.find(QStringLiteral("organization-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("organization-dialog")); }));
+    app.type(app.find(QStringLiteral("organization-name")), QStringLiteral("  Arcieri del Lago "));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
+    QVERIFY(app.waitFor([&] {
+        return query(app.databasePath(),
+                     QStringLiteral("SELECT value FROM settings WHERE setting_key = 'branding_organization'"))
+            == QStringList { "Arcieri del Lago" };
+    }));
+
+    // "Annulla" keeps the name.
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("organization-dialog")); }));
+    app.click(app.find(QStringLiteral("organization-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("organization-cancel-button")); }));
+    app.type(app.find(QStringLiteral("organization-name")), QStringLiteral("Altro"));
+    app.click(app.find(QStringLiteral("organization-cancel-button")));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("organization-dialog")); }));
+    QCOMPARE(app.window()->title(), QStringLiteral("Velmora - Arcieri del Lago"));
+}
+
+void HomeFlow::unusableDatabaseStillOpensTheWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder cannot be created") << QStringLiteral("folder");
+    QTest::newRow("not a database") << QStringLiteral("junk");
+}
+
+void HomeFlow::unusableDatabaseStillOpensTheWindow()
+{
+    QFETCH(QString, kind);
+    const QByteArray junk = QByteArray("not a database\n").repeated(300);
+    QString blocked;
+    E2eApp app([&](const QString &path) {
+        if (kind == u"folder") {
+            blocked = QFileInfo(path).absolutePath();
+            QDir(blocked).removeRecursively();
+            writeFile(blocked, "a file where the data folder should be");
+        } else {
+            writeFile(path, junk);
+        }
+    });
+    QVERIFY(app.window());
+    QTest::qWait(500);
+    QCOMPARE(app.window()->title(), QStringLiteral("Velmora"));
+    QVERIFY(!Theme::instance().dark());
+    QVERIFY(app.composition().home->loading());
+    QVERIFY(!app.find(QStringLiteral("technician-dialog")));
+    if (kind == u"folder")
+        QCOMPARE(readFile(blocked), QByteArray("a file where the data folder should be"));
+    else
+        QCOMPARE(readFile(app.databasePath()), junk);
 }
 
 QTEST_MAIN(HomeFlow)

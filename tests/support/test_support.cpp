@@ -34,6 +34,8 @@ sqlite3 *openRaw(const QString &path)
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + path.toStdString());
     }
+    // The app's own connection may be writing at the same moment.
+    sqlite3_busy_timeout(db, 5000);
     return db;
 }
 
