@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <QtTest>
 #include <chrono>
 
@@ -41,6 +40,7 @@ private slots:
     void searchFiltersTheGrid();
     void storedBrandingAndThemeApplyOnceLoaded();
     void themeToggleAndOrganizationDialog();
+    void importAndExportFromTheToolbar();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
 };
@@ -152,22 +152,25 @@ void HomeFlow::searchFiltersTheGrid()
 void HomeFlow::storedBrandingAndThemeApplyOnceLoaded()
 {
     E2eApp app([](const QString &path) {
-        storeSettings(path, { { QStringLiteral("branding_organization"), QStringLiteral("  Arcieri del Lago ") },
-                              { QStringLiteral("theme_mode"), QStringLiteral("dark") } });
+        storeSettings(path,
+            { { QStringLiteral("branding_organization"), QStringLiteral("  Arcieri del Lago ") },
+                { QStringLiteral("theme_mode"), QStringLiteral("dark") } });
     });
-    QVERIFY(app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
+    QVERIFY(
+        app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
     QVERIFY(app.waitFor([&] { return Theme::instance().dark() && !Theme::instance().isAnimating(); }));
     QCOMPARE(app.window()->color(), Theme::instance().windowBackground());
     QCOMPARE(app.find(QStringLiteral("home-title"))->property("text").toString(),
-             QStringLiteral("Velmora - Arcieri del Lago"));
+        QStringLiteral("Velmora - Arcieri del Lago"));
     app.composition().app->changeTheme(ThemeMode::Light);
 }
 
 void HomeFlow::themeToggleAndOrganizationDialog()
 {
     E2eApp app([](const QString &path) {
-        storeSettings(path, { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                              { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+        storeSettings(path,
+            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
     });
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
 
@@ -177,7 +180,8 @@ void HomeFlow::themeToggleAndOrganizationDialog()
     QVERIFY(Theme::instance().dark());
     QCOMPARE(toggle->property("tip").toString(), QStringLiteral("Usa tema chiaro"));
     QVERIFY(app.waitFor([&] {
-        return query(app.databasePath(), QStringLiteral("SELECT value FROM settings WHERE setting_key = 'theme_mode'"))
+        return query(app.databasePath(),
+                   QStringLiteral("SELECT value FROM settings WHERE setting_key = 'theme_mode'"))
             == QStringList { "dark" };
     }));
     app.click(toggle);
@@ -188,10 +192,11 @@ void HomeFlow::themeToggleAndOrganizationDialog()
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("organization-dialog")); }));
     app.type(app.find(QStringLiteral("organization-name")), QStringLiteral("  Arcieri del Lago "));
     app.key(Qt::Key_Return);
-    QVERIFY(app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
+    QVERIFY(
+        app.waitFor([&] { return app.window()->title() == QStringLiteral("Velmora - Arcieri del Lago"); }));
     QVERIFY(app.waitFor([&] {
         return query(app.databasePath(),
-                     QStringLiteral("SELECT value FROM settings WHERE setting_key = 'branding_organization'"))
+                   QStringLiteral("SELECT value FROM settings WHERE setting_key = 'branding_organization'"))
             == QStringList { "Arcieri del Lago" };
     }));
 
@@ -203,6 +208,54 @@ void HomeFlow::themeToggleAndOrganizationDialog()
     app.click(app.find(QStringLiteral("organization-cancel-button")));
     QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("organization-dialog")); }));
     QCOMPARE(app.window()->title(), QStringLiteral("Velmora - Arcieri del Lago"));
+}
+
+void HomeFlow::importAndExportFromTheToolbar()
+{
+    E2eApp app([](const QString &path) {
+        storeSettings(path,
+            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+    });
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+    auto snackText = [&] {
+        return app.find(QStringLiteral("snack-bar"))
+            ? app.find(QStringLiteral("snack-bar"))->property("text").toString()
+            : QString();
+    };
+
+    app.dialogs.openAnswers = { QByteArray("certainly not a backup"),
+        readFile(fixturePath(QStringLiteral("backup/other-installation.zov"))) };
+    app.click(app.find(QStringLiteral("import-database-button")));
+    QVERIFY(app.waitFor(
+        [&] { return snackText() == QStringLiteral("Operazione non riuscita: File ZOV non valido"); }));
+    QVERIFY(app.showsText(QStringLiteral("Nessuna scheda atleta")));
+
+    app.click(app.find(QStringLiteral("import-database-button")));
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database importato"); }));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 3; }));
+    HomeAthleteGridModel *athletes = app.composition().home->athletes();
+    QStringList cards;
+    for (int i = 0; i < athletes->rowCount(); ++i)
+        cards << athletes->data(athletes->index(i), HomeAthleteGridModel::DisplayNameRole).toString()
+                + QLatin1Char(' ')
+                + athletes->data(athletes->index(i), HomeAthleteGridModel::CountTextRole).toString();
+    QCOMPARE(cards, (QStringList { "Nuovo atleta 1 scheda", "Bianchi Luca 2 schede", "Ávila Zoe 1 scheda" }));
+    QCOMPARE(app.dialogs.calls.back().title, QStringLiteral("Importa database"));
+    QCOMPARE(app.dialogs.calls.back().filter.extensions, QStringList { "zov" });
+
+    // A cancelled save dialog says nothing; a confirmed one says "Database esportato".
+    app.dialogs.saveAnswers = { false, true };
+    app.click(app.find(QStringLiteral("export-database-button")));
+    QVERIFY(app.waitFor([&] { return app.dialogs.calls.back().kind == u"save"; }));
+    QTest::qWait(200);
+    QCOMPARE(snackText(), QStringLiteral("Database importato"));
+    app.click(app.find(QStringLiteral("export-database-button")));
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database esportato"); }));
+    const auto &save = app.dialogs.calls.back();
+    QCOMPARE(save.title, QStringLiteral("Esporta database"));
+    QCOMPARE(save.proposedName, QStringLiteral("velmora_backup.zov"));
+    QVERIFY(save.bytes.startsWith(QByteArray("ZOV\x01", 4)));
 }
 
 void HomeFlow::unusableDatabaseStillOpensTheWindow_data()
