@@ -6,32 +6,130 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace HomeAthleteGrid {
 
+namespace {
+
+// A group while the list is built: its key (a view of the representative's cached athlete key),
+// its first sheet, which represents it, how many sheets it has and its place in the result.
+struct GroupInfo
+{
+    QStringView key;
+    const AthleteSheet *representative;
+    std::uint32_t size;
+    std::uint32_t position;
+};
+
+// compareAthletesBySurname on views taken once per group: the sort then reads one small array
+// instead of following each group to its representative and into the sheet's cache for every
+// comparison. UTF-16 code units are compared in order, the shorter text first on a common prefix,
+// exactly as QString::compare without a locale.
+struct SortEntry
+{
+    std::u16string_view surname;
+    std::u16string_view firstName;
+    std::uint32_t group;
+};
+
+bool sortsBefore(const SortEntry &a, const SortEntry &b)
+{
+    if (const int bySurname = a.surname.compare(b.surname))
+        return bySurname < 0;
+    return a.firstName.compare(b.firstName) < 0;
+}
+
+std::u16string_view codeUnits(const QString &text)
+{
+    return { QStringView(text).utf16(), std::size_t(text.size()) };
+}
+
+// The working arrays of visibleAthletes, kept from one call to the next. The list is rebuilt on
+// every keystroke; reusing them spares allocating a few hundred kilobytes each time, which the
+// allocator would otherwise give back to the system in between and fault in again page by page.
+// Views left in them are never read before they are overwritten.
+struct Scratch
+{
+    // Open addressing by athlete key: the key's hash and group number + 1 (0 for a free slot).
+    struct Slot
+    {
+        std::uint32_t hash;
+        std::uint32_t group;
+    };
+    std::vector<Slot> table;
+    std::vector<GroupInfo> groups;
+    std::vector<std::uint32_t> groupOf;
+    std::vector<SortEntry> order;
+};
+
+// Numbers the groups in order of first appearance and records every sheet's group.
+void groupSheets(const std::vector<SheetPtr> &sheets, Scratch &scratch)
+{
+    std::size_t capacity = 16;
+    while (capacity < 2 * sheets.size())
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    scratch.table.assign(capacity, Scratch::Slot { 0, 0 });
+    scratch.groups.clear();
+    scratch.groupOf.resize(sheets.size());
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const QStringView key(sheets[i]->athleteKey());
+        const auto hash = std::uint32_t(qHash(key));
+        std::size_t at = hash & mask;
+        while (true) {
+            Scratch::Slot &slot = scratch.table[at];
+            if (slot.group == 0) {
+                scratch.groups.push_back(GroupInfo { key, sheets[i].get(), 0, 0 });
+                slot = Scratch::Slot { hash, std::uint32_t(scratch.groups.size()) };
+            } else if (slot.hash != hash || scratch.groups[slot.group - 1].key != key) {
+                at = (at + 1) & mask;
+                continue;
+            }
+            scratch.groupOf[i] = slot.group - 1;
+            ++scratch.groups[slot.group - 1].size;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, const QString &query)
 {
-    std::vector<AthleteGroup> groups;
-    QHash<QString, std::size_t> byKey;
-    byKey.reserve(qsizetype(sheets.size()));
-    for (const SheetPtr &sheet : sheets) {
-        const QString &key = sheet->athleteKey();
-        auto it = byKey.constFind(key);
-        if (it == byKey.cend()) {
-            it = byKey.insert(key, groups.size());
-            groups.push_back(AthleteGroup {});
-        }
-        groups[*it].sheets.push_back(sheet);
-    }
+    static thread_local Scratch scratch;
+    groupSheets(sheets, scratch);
 
+    // Filtering keeps the groups' order, and std::sort's result depends only on that order and on
+    // the outcomes of the comparisons, so groups that compare equal (athletes without a name) come
+    // out as they would from sorting the groups themselves.
     const QString q = TextRules::normalize(query);
-    if (!q.isEmpty()) {
-        std::erase_if(groups,
-            [&q](const AthleteGroup &group) { return !group.representative().searchName().contains(q); });
+    scratch.order.clear();
+    for (std::uint32_t g = 0; g < scratch.groups.size(); ++g) {
+        const AthleteSheet &representative = *scratch.groups[g].representative;
+        if (!q.isEmpty() && !representative.searchName().contains(q))
+            continue;
+        scratch.order.push_back(SortEntry {
+            codeUnits(representative.sortSurname()), codeUnits(representative.sortFirstName()), g });
     }
-    std::sort(groups.begin(), groups.end(), [](const AthleteGroup &a, const AthleteGroup &b) {
-        return compareAthletesBySurname(a.representative(), b.representative()) < 0;
-    });
+    std::sort(scratch.order.begin(), scratch.order.end(), sortsBefore);
+
+    // Hidden groups get no storage; every visible one is sized once and filled in the sheets' order.
+    constexpr std::uint32_t hidden = std::numeric_limits<std::uint32_t>::max();
+    for (GroupInfo &group : scratch.groups)
+        group.position = hidden;
+    std::vector<AthleteGroup> groups(scratch.order.size());
+    for (std::size_t p = 0; p < scratch.order.size(); ++p) {
+        GroupInfo &group = scratch.groups[scratch.order[p].group];
+        group.position = std::uint32_t(p);
+        groups[p].sheets.reserve(group.size);
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (const std::uint32_t p = scratch.groups[scratch.groupOf[i]].position; p != hidden)
+            groups[p].sheets.push_back(sheets[i]);
+    }
     return groups;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/file_dialogs.h"
 #include "services/zov_backup_codec.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -36,6 +38,47 @@ const FileFilter zovFilter { QStringLiteral("Backup Velmora"), { QStringLiteral(
 std::string normalize(std::string_view text)
 {
     return TextRules::normalize(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
+}
+
+// Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += length;
+    }
+    return true;
 }
 
 // The base64 text of a {"bytes": text} member, or null when the value is not one.
@@ -136,6 +179,26 @@ public:
     // every value is bound, so a name that is not a column fails with the database's error.
     void insert(const char *table, const std::vector<std::pair<std::string_view, const Json *>> &columns)
     {
+        Sqlite::Statement &statement = statementFor(table, columns);
+        statement.reset();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            bindJson(statement, int(i + 1), *columns[i].second, columns[i].first);
+        statement.run();
+    }
+
+private:
+    // The rows of a table nearly always name the same columns in the same order, so the
+    // statement of the table's previous row is checked first and the SQL text is written
+    // only when the columns differ.
+    Sqlite::Statement &statementFor(
+        const char *table, const std::vector<std::pair<std::string_view, const Json *>> &columns)
+    {
+        Recent &recent = m_recent[table];
+        if (recent.statement
+            && std::equal(columns.begin(), columns.end(), recent.columns.begin(), recent.columns.end(),
+                [](const auto &column, const std::string &name) { return column.first == name; }))
+            return *recent.statement;
+
         std::string sql = "INSERT INTO ";
         sql += table;
         sql += " (";
@@ -151,16 +214,21 @@ public:
         auto it = m_statements.find(sql);
         if (it == m_statements.end())
             it = m_statements.emplace(sql, m_connection.prepare(sql)).first;
-        Sqlite::Statement &statement = it->second;
-        statement.reset();
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            bindJson(statement, int(i + 1), *columns[i].second, columns[i].first);
-        statement.run();
+        recent.columns.clear();
+        for (const auto &column : columns)
+            recent.columns.emplace_back(column.first);
+        recent.statement = &it->second;
+        return it->second;
     }
 
-private:
+    struct Recent
+    {
+        std::vector<std::string> columns;
+        Sqlite::Statement *statement = nullptr;
+    };
     Sqlite::Connection &m_connection;
     std::unordered_map<std::string, Sqlite::Statement> m_statements;
+    std::unordered_map<std::string_view, Recent> m_recent;
 };
 
 // The rows of a table grouped by their "athlete_id" text, in payload order.
@@ -223,12 +291,15 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
 {
     ZovBackupCodec *codec = &m_codec;
     FileDialogs *dialogs = &m_fileDialogs;
+    // The read completes on the database worker; the dialog must open on the user-interface
+    // thread, so the rest is continued there rather than wherever the read finished.
     return m_database.run([](Sqlite::Connection &connection) { return exportPayload(connection); })
-        .then([codec, dialogs](const QByteArray &payload) {
-            const QByteArray file = codec->encrypt(payload);
-            return dialogs->saveFile(
-                QStringLiteral("Esporta database"), QStringLiteral("velmora_backup.zov"), zovFilter, file);
-        })
+        .then(QCoreApplication::instance(),
+            [codec, dialogs](const QByteArray &payload) {
+                const QByteArray file = codec->encrypt(payload);
+                return dialogs->saveFile(QStringLiteral("Esporta database"),
+                    QStringLiteral("velmora_backup.zov"), zovFilter, file);
+            })
         .unwrap();
 }
 
@@ -332,7 +403,7 @@ DatabaseBackupService::Row DatabaseBackupService::decodeRow(const Json &json)
         else if (value.is_string())
             decoded = value.get<std::string>();
         else
-            fail("Valore non supportato per la colonna \"" + name + "\"");
+            decoded = value;
         row.push_back(Column { name, std::move(decoded) });
     }
     return row;
@@ -349,6 +420,8 @@ std::vector<DatabaseBackupService::Row> DatabaseBackupService::rows(
 
 DatabaseBackupService::Json DatabaseBackupService::parsePayload(const QByteArray &payloadBytes)
 {
+    if (!isValidUtf8(payloadBytes))
+        fail("Backup non leggibile: il testo non è UTF-8 valido");
     Json payload;
     try {
         payload = Json::parse(payloadBytes.constBegin(), payloadBytes.constEnd());

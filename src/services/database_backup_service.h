@@ -25,8 +25,9 @@ class DatabaseBackupService
 {
 public:
     using Json = nlohmann::ordered_json;
-    // A column value as SQLite knows it; JSON booleans travel as integers.
-    using Value = std::variant<std::nullptr_t, qint64, double, std::string, QByteArray>;
+    // A column value as SQLite knows it; JSON booleans travel as integers. Arrays and other
+    // objects are carried as they are and refused only if they are ever bound to a column.
+    using Value = std::variant<std::nullptr_t, qint64, double, std::string, QByteArray, Json>;
     struct Column
     {
         std::string name;

@@ -17,6 +17,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr qsizetype magicSize = 4;
@@ -169,6 +173,37 @@ bool constantTimeEquals(const uchar *a, qsizetype aSize, const uchar *b, qsizety
     return difference == 0;
 }
 
+// A buffer for a whole output, left unwritten. A large one comes straight from mmap, and faulting its
+// pages in one 4 KiB page at a time can cost more than the hashing that fills them: on virtual machines
+// a first touch may cost tens of microseconds. Transparent huge pages take one fault per 2 MiB instead.
+// Many systems only grant them to ranges that ask (transparent_hugepage/enabled = madvise), so the
+// buffer's 2 MiB ranges ask before anything is written to them. Where the advice is unknown or
+// refused, the buffer simply stays on small pages.
+QByteArray uninitializedOutput(qsizetype size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr qsizetype hugePageSize = 2 * 1024 * 1024;
+    constexpr qsizetype smallestAdvised = 4 * hugePageSize;
+    if (size >= smallestAdvised) {
+        // One huge page of spare capacity puts the whole range holding the last bytes inside this
+        // allocation, so it may take a huge page as well; the spare costs address space and at most
+        // the unused part of that one page. The range holding the first bytes also holds the
+        // allocation's header, already written, and stays on small pages. resize() writes the
+        // terminating '\0' only after the advice.
+        QByteArray buffer;
+        buffer.reserve(size + hugePageSize);
+        const auto start = reinterpret_cast<quintptr>(buffer.data());
+        const auto mask = ~quintptr(hugePageSize - 1);
+        const quintptr first = (start + quintptr(hugePageSize) - 1) & mask;
+        const quintptr last = (start + quintptr(size) + quintptr(hugePageSize) - 1) & mask;
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+        buffer.resize(size);
+        return buffer;
+    }
+#endif
+    return QByteArray(size, Qt::Uninitialized);
+}
+
 const uchar *bytesOf(const QByteArray &array)
 {
     return reinterpret_cast<const uchar *>(array.constData());
@@ -187,7 +222,7 @@ QByteArray ZovBackupCodec::encrypt(const QByteArray &payload) const
         throw std::logic_error("random source returned a short nonce");
 
     const qsizetype bodySize = headerSize + payload.size();
-    QByteArray file(bodySize + tagSize, Qt::Uninitialized);
+    QByteArray file = uninitializedOutput(bodySize + tagSize);
     auto *out = reinterpret_cast<uchar *>(file.data());
     std::copy(magic.begin(), magic.end(), out);
     std::memcpy(out + magicSize, nonce.constData(), nonceSize);
@@ -215,7 +250,7 @@ QByteArray ZovBackupCodec::decrypt(const QByteArray &file) const
         throw ZovFormatError(inauthenticMessage);
 
     const qsizetype payloadSize = bodySize - headerSize;
-    QByteArray payload(payloadSize, Qt::Uninitialized);
+    QByteArray payload = uninitializedOutput(payloadSize);
     applyKeystream(in + headerSize, reinterpret_cast<uchar *>(payload.data()), payloadSize, in + magicSize);
     return payload;
 }

@@ -71,19 +71,20 @@ void seed(AppDatabase &database)
             const LocalDateTime when(QDate(2025 - i / 2, 3 + (i % 2) * 6, 5 + n), 10);
             std::optional<QByteArray> photo;
             if (a.photo.isValid())
-                photo = portrait(a.photo, QString::fromUtf8(a.surname).left(1) + QString::fromUtf8(a.name).left(1));
+                photo = portrait(
+                    a.photo, QString::fromUtf8(a.surname).left(1) + QString::fromUtf8(a.name).left(1));
             AthleteSheet sheet({ .id = QStringLiteral("%1-%2").arg(n).arg(i),
-                                 .createdAt = when,
-                                 .updatedAt = when,
-                                 .fields = { { QStringLiteral("cognome"), QString::fromUtf8(a.surname) },
-                                             { QStringLiteral("nome"), QString::fromUtf8(a.name) },
-                                             { QStringLiteral("societa"), QString::fromUtf8(a.club) },
-                                             { QStringLiteral("stagione"), i % 2 ? QString() : QStringLiteral("2024/25") },
-                                             { QStringLiteral("dataScheda"), isoDateText(when.date()) } },
-                                 .photoBytes = photo,
-                                 .authorFirstName = i == 1 ? QStringLiteral("Anna") : QStringLiteral("Mario"),
-                                 .authorLastName = i == 1 ? QStringLiteral("Verdi") : QStringLiteral("Rossi"),
-                                 .isImported = i == 1 });
+                .createdAt = when,
+                .updatedAt = when,
+                .fields = { { QStringLiteral("cognome"), QString::fromUtf8(a.surname) },
+                    { QStringLiteral("nome"), QString::fromUtf8(a.name) },
+                    { QStringLiteral("societa"), QString::fromUtf8(a.club) },
+                    { QStringLiteral("stagione"), i % 2 ? QString() : QStringLiteral("2024/25") },
+                    { QStringLiteral("dataScheda"), isoDateText(when.date()) } },
+                .photoBytes = photo,
+                .authorFirstName = i == 1 ? QStringLiteral("Anna") : QStringLiteral("Mario"),
+                .authorLastName = i == 1 ? QStringLiteral("Verdi") : QStringLiteral("Rossi"),
+                .isImported = i == 1 });
             await(repository.save(sheet));
         }
         ++n;
@@ -106,9 +107,10 @@ public:
                 app.composition().app->changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
                 app.window()->resize(size);
                 QTest::qWait(450);
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(m_out, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file
+                    = QStringLiteral("%1/%2-%3-%4.png")
+                          .arg(m_out, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                          .arg(size.width());
                 app.window()->grabWindow().save(file);
                 qInfo().noquote() << file;
             }
@@ -148,8 +150,8 @@ int main(int argc, char **argv)
             seed(database);
             await(TechnicianRepository(SettingsRepository(database))
                       .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
-            await(SettingsRepository(database).write(QStringLiteral("branding_organization"),
-                                                     QStringLiteral("Arcieri del Lago")));
+            await(SettingsRepository(database).write(
+                QStringLiteral("branding_organization"), QStringLiteral("Arcieri del Lago")));
         });
         app.window()->resize(1280, 800);
         app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() >= 6; });
@@ -160,14 +162,13 @@ int main(int argc, char **argv)
         tour.shoot(app, QStringLiteral("05-no-match"));
         app.composition().home->athletes()->setQuery(QString());
 
-        app.composition().home->openAthleteAt(
-            [&] {
-                for (int i = 0; i < app.composition().home->athletes()->count(); ++i) {
-                    if (app.composition().home->athletes()->group(i).sheets.size() == 4)
-                        return i;
-                }
-                return 0;
-            }());
+        app.composition().home->openAthleteAt([&] {
+            for (int i = 0; i < app.composition().home->athletes()->count(); ++i) {
+                if (app.composition().home->athletes()->group(i).sheets.size() == 4)
+                    return i;
+            }
+            return 0;
+        }());
         app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); });
         tour.shoot(app, QStringLiteral("06-picker"));
         app.click(app.find(QStringLiteral("delete-sheet-button")));

@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 #include <QBuffer>
-
 #include <gtest/gtest.h>
 
 using namespace TestSupport;

@@ -259,3 +259,16 @@ TEST(ZovBackupCodecTest, OpensBackupOfAnotherInstallation)
 }
 
 } // namespace
+
+// Outputs of several megabytes take a different allocation path; they must seal and open the same.
+TEST(ZovBackupCodec, LargePayloadsRoundTrip)
+{
+    SecureRandomSource random;
+    ZovBackupCodec codec(random);
+    QByteArray payload(9 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 131) ^ (i >> 11));
+    const QByteArray file = codec.encrypt(payload);
+    ASSERT_EQ(file.size(), payload.size() + 52);
+    EXPECT_EQ(codec.decrypt(file), payload);
+}

@@ -1,0 +1,283 @@
+#include "bench_sheets.h"
+#include "repositories/athlete_repository.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+
+using BenchSheets::secondsSince;
+using Clock = std::chrono::steady_clock;
+
+constexpr int sheetCount = 5000;
+constexpr int athleteCount = 3000;
+
+// One file of 5,000 sheets for the whole run, opened as the application opens it.
+struct Archive
+{
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Sqlite::Connection> connection;
+
+    Archive()
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        path = dir.filePath(QStringLiteral("archive.sqlite"));
+        BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
+        connection = BenchSheets::openDatabase(path);
+    }
+};
+
+Archive &archive()
+{
+    static Archive instance;
+    return instance;
+}
+
+// A prepared statement of the reference, with nothing of ours around the C API.
+class Plain
+{
+public:
+    Plain(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Plain() { sqlite3_finalize(m_stmt); }
+    Plain(const Plain &) = delete;
+    Plain &operator=(const Plain &) = delete;
+    operator sqlite3_stmt *() const { return m_stmt; }
+
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+            sqlite3_column_bytes(m_stmt, column));
+    }
+    void bind(int index, const QString &text) const
+    {
+        sqlite3_bind_text16(
+            m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    void run() const
+    {
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// What a straightforward loader keeps: every row of the four tables, every column decoded.
+struct PlainSheet
+{
+    QString id, createdAt, updatedAt;
+    QByteArray photo;
+    QString authorFirstName, authorLastName;
+    qint64 isImported;
+};
+struct PlainField
+{
+    QString athleteId, key, value;
+};
+struct PlainCheck
+{
+    QString athleteId, key;
+    qint64 value;
+};
+struct PlainAssessment
+{
+    QString athleteId, id;
+    qint64 score;
+    QString priority, notes;
+};
+struct PlainTables
+{
+    std::vector<PlainSheet> sheets;
+    std::vector<PlainField> fields;
+    std::vector<PlainCheck> checks;
+    std::vector<PlainAssessment> assessments;
+};
+
+// The reference for findAll: the same four queries, stepped with the C API, every text column
+// turned into a QString and every row kept. Ordering, grouping and validation are left out.
+PlainTables plainLoad(sqlite3 *db)
+{
+    PlainTables tables;
+    {
+        Plain s(db,
+            "SELECT id, created_at, updated_at, photo, author_first_name, author_last_name, is_imported "
+            "FROM athlete_sheets ORDER BY updated_at DESC");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const void *photo = sqlite3_column_blob(s, 3);
+            tables.sheets.push_back(PlainSheet { s.text(0), s.text(1), s.text(2),
+                photo ? QByteArray(static_cast<const char *>(photo), sqlite3_column_bytes(s, 3))
+                      : QByteArray(),
+                s.text(4), s.text(5), sqlite3_column_int64(s, 6) });
+        }
+    }
+    {
+        Plain s(db, "SELECT athlete_id, field_key, value FROM athlete_fields");
+        while (sqlite3_step(s) == SQLITE_ROW)
+            tables.fields.push_back(PlainField { s.text(0), s.text(1), s.text(2) });
+    }
+    {
+        Plain s(db, "SELECT athlete_id, check_key, value FROM athlete_checks");
+        while (sqlite3_step(s) == SQLITE_ROW)
+            tables.checks.push_back(PlainCheck { s.text(0), s.text(1), sqlite3_column_int64(s, 2) });
+    }
+    {
+        Plain s(db, "SELECT athlete_id, assessment_id, score, priority, notes FROM assessments");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            tables.assessments.push_back(
+                PlainAssessment { s.text(0), s.text(1), sqlite3_column_int64(s, 2), s.text(3), s.text(4) });
+        }
+    }
+    return tables;
+}
+
+// Each iteration loads with findAll and then with the reference, back to back, so that both see
+// the same load on the shared machine; results are freed outside the timed spans. The reported
+// time is findAll's; ratio = findAll time / reference time (the figure to hold at 1.5 or less).
+void BM_FindAll(benchmark::State &state)
+{
+    Archive &a = archive();
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    std::size_t loaded = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::vector<SheetPtr> sheets = AthleteRepository::findAll(*a.connection);
+        const double ours = secondsSince(start);
+
+        start = Clock::now();
+        PlainTables tables = plainLoad(a.connection->handle());
+        referenceSeconds += secondsSince(start);
+
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+        loaded = sheets.size();
+        if (tables.sheets.size() != loaded)
+            state.SkipWithError("the reference read another number of sheets");
+    }
+    state.counters["sheets"] = double(loaded);
+    state.counters["reference_ms"] = referenceSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_FindAll)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Inserts the rows of `sheet` under `id` in one transaction with plain prepared statements: the
+// reference for save, which also replaces what was stored before.
+class PlainInsert
+{
+public:
+    explicit PlainInsert(sqlite3 *db)
+        : m_db(db)
+        , m_sheet(db,
+              "INSERT INTO athlete_sheets (id, created_at, updated_at, photo, author_first_name, "
+              "author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        , m_field(db, "INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES (?, ?, ?)")
+        , m_check(db, "INSERT INTO athlete_checks (athlete_id, check_key, value) VALUES (?, ?, ?)")
+        , m_assessment(db,
+              "INSERT INTO assessments (athlete_id, assessment_id, score, priority, notes) "
+              "VALUES (?, ?, ?, ?, ?)")
+    { }
+
+    void insert(const AthleteSheet &sheet, const QString &id)
+    {
+        exec("BEGIN IMMEDIATE");
+        m_sheet.bind(1, id);
+        m_sheet.bind(2, sheet.createdAt().toString());
+        m_sheet.bind(3, sheet.updatedAt().toString());
+        if (sheet.photoBytes()) {
+            sqlite3_bind_blob64(m_sheet, 4, sheet.photoBytes()->constData(),
+                sqlite3_uint64(sheet.photoBytes()->size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(m_sheet, 4);
+        }
+        m_sheet.bind(5, sheet.authorFirstName());
+        m_sheet.bind(6, sheet.authorLastName());
+        sqlite3_bind_int64(m_sheet, 7, sheet.isImported() ? 1 : 0);
+        m_sheet.run();
+        for (const auto &[key, value] : sheet.fields()) {
+            m_field.bind(1, id);
+            m_field.bind(2, key);
+            m_field.bind(3, value);
+            m_field.run();
+        }
+        for (const auto &[key, value] : sheet.checks()) {
+            m_check.bind(1, id);
+            m_check.bind(2, key);
+            sqlite3_bind_int64(m_check, 3, value ? 1 : 0);
+            m_check.run();
+        }
+        for (const auto &[key, entry] : sheet.assessments()) {
+            m_assessment.bind(1, id);
+            m_assessment.bind(2, key);
+            sqlite3_bind_int64(m_assessment, 3, entry.score);
+            m_assessment.bind(4, entry.priority);
+            m_assessment.bind(5, entry.notes);
+            m_assessment.run();
+        }
+        exec("COMMIT");
+    }
+
+private:
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    sqlite3 *m_db;
+    Plain m_sheet, m_field, m_check, m_assessment;
+};
+
+// Saving one full sheet that is already stored (the editor's case), against the reference
+// inserting the same rows under a fresh id. Both write to the same file on disk through the same
+// connection, so journal, syncing and page cache are the same. ratio = save time / reference time
+// (the figure to hold at 1.5 or less). With the application's settings (synchronous:2, SQLite's
+// default) the fsyncs of the commits are part of both and dominate; synchronous:0 leaves them out,
+// for information: the work of the statements alone, as on a disk whose syncs are cheap.
+void BM_SaveSheet(benchmark::State &state)
+{
+    Archive &a = archive();
+    const qint64 previousSynchronous = [&] {
+        Sqlite::Statement query = a.connection->prepare("PRAGMA synchronous");
+        return query.step() ? query.int64(0) : 2;
+    }();
+    a.connection->exec("PRAGMA synchronous = " + std::to_string(state.range(0)));
+    const AthleteSheet sheet = BenchSheets::makeSheet(10, athleteCount);
+    PlainInsert plain(a.connection->handle());
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    // Ids stay fresh across repetitions, which share the file.
+    static qint64 next = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        AthleteRepository::save(*a.connection, sheet);
+        const double ours = secondsSince(start);
+
+        const QString id = QStringLiteral("reference_") + QString::number(next++);
+        start = Clock::now();
+        plain.insert(sheet, id);
+        referenceSeconds += secondsSince(start);
+
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    a.connection->exec("PRAGMA synchronous = " + std::to_string(previousSynchronous));
+    state.counters["reference_ms"] = referenceSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_SaveSheet)
+    ->ArgName("synchronous")
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+} // namespace

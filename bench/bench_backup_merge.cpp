@@ -1,0 +1,269 @@
+#include "bench_sheets.h"
+#include "platform/clock.h"
+#include "services/database_backup_service.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+
+namespace {
+
+using BenchSheets::secondsSince;
+using Clock = std::chrono::steady_clock;
+using Json = DatabaseBackupService::Json;
+
+constexpr int sheetCount = 5000;
+constexpr int athleteCount = 3000;
+
+// A column value as the reference binds it.
+using PlainValue = std::variant<std::nullptr_t, qint64, double, std::string, QByteArray>;
+struct PlainTable
+{
+    std::string insertSql;
+    std::vector<std::vector<PlainValue>> rows;
+};
+
+// A backup of 5,000 full sheets, as export writes it and import parses it, and the same rows
+// decoded once into plain values for the reference.
+struct Backup
+{
+    QByteArray payloadBytes;
+    Json payload;
+    std::vector<PlainTable> tables;
+
+    Backup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("source.sqlite"));
+        BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
+        auto connection = BenchSheets::openDatabase(path);
+        payloadBytes = DatabaseBackupService::exportPayload(*connection);
+        payload = DatabaseBackupService::parsePayload(payloadBytes);
+
+        for (const char *table :
+            { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" }) {
+            Sqlite::Statement select = connection->prepare(std::string("SELECT * FROM ") + table);
+            PlainTable plain;
+            plain.insertSql = std::string("INSERT INTO ") + table + " VALUES (";
+            for (int i = 0; i < select.columnCount(); ++i)
+                plain.insertSql += i ? ", ?" : "?";
+            plain.insertSql += ")";
+            while (select.step()) {
+                std::vector<PlainValue> row;
+                for (int i = 0; i < select.columnCount(); ++i) {
+                    switch (select.columnType(i)) {
+                    case Sqlite::ColumnType::Integer:
+                        row.emplace_back(select.int64(i));
+                        break;
+                    case Sqlite::ColumnType::Float:
+                        row.emplace_back(select.real(i));
+                        break;
+                    case Sqlite::ColumnType::Text:
+                        row.emplace_back(std::string(select.textView(i)));
+                        break;
+                    case Sqlite::ColumnType::Blob:
+                        row.emplace_back(select.blob(i));
+                        break;
+                    case Sqlite::ColumnType::Null:
+                        row.emplace_back(nullptr);
+                        break;
+                    }
+                }
+                plain.rows.push_back(std::move(row));
+            }
+            tables.push_back(std::move(plain));
+        }
+    }
+};
+
+const Backup &backup()
+{
+    static const Backup instance;
+    return instance;
+}
+
+// An empty database file opened as the application opens it, removed afterwards.
+struct EmptyDatabase
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Sqlite::Connection> connection
+        = BenchSheets::openDatabase(dir.filePath(QStringLiteral("target.sqlite")));
+};
+
+// The reference: every row of the backup inserted with one prepared statement per table, values
+// bound as they are, in one transaction.
+void plainInsert(sqlite3 *db, const std::vector<PlainTable> &tables)
+{
+    auto exec = [db](const char *sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    };
+    exec("BEGIN IMMEDIATE");
+    for (const PlainTable &table : tables) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, table.insertSql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (const auto &row : table.rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const int index = int(i + 1);
+                std::visit(
+                    [&](const auto &value) {
+                        using T = std::decay_t<decltype(value)>;
+                        if constexpr (std::is_same_v<T, std::nullptr_t>)
+                            sqlite3_bind_null(stmt, index);
+                        else if constexpr (std::is_same_v<T, qint64>)
+                            sqlite3_bind_int64(stmt, index, value);
+                        else if constexpr (std::is_same_v<T, double>)
+                            sqlite3_bind_double(stmt, index, value);
+                        else if constexpr (std::is_same_v<T, std::string>)
+                            sqlite3_bind_text(stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
+                        else
+                            sqlite3_bind_blob(
+                                stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+                    },
+                    row[i]);
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+    }
+    exec("COMMIT");
+}
+
+// Each iteration merges the backup into a fresh empty database and then runs the reference on
+// another, back to back, so that both see the same load on the shared machine. Both files are on
+// disk with the application's settings, and both commits' syncs are timed. The reported time is
+// the merge's; ratio = merge time / reference time (the figure to hold at 2 or less).
+void BM_MergeBackup(benchmark::State &state)
+{
+    const Backup &b = backup();
+    const SystemClock clock;
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    int inserted = 0;
+    for (auto _ : state) {
+        {
+            EmptyDatabase target;
+            const auto start = Clock::now();
+            inserted = DatabaseBackupService::mergeBackup(*target.connection, b.payload, clock);
+            const double ours = secondsSince(start);
+            oursSeconds += ours;
+            state.SetIterationTime(ours);
+        }
+        {
+            EmptyDatabase target;
+            const auto start = Clock::now();
+            plainInsert(target.connection->handle(), b.tables);
+            referenceSeconds += secondsSince(start);
+        }
+    }
+    if (inserted != sheetCount)
+        state.SkipWithError("the merge did not insert every sheet");
+    std::size_t rows = 0;
+    for (const PlainTable &table : b.tables)
+        rows += table.rows.size();
+    state.counters["rows"] = double(rows);
+    state.counters["reference_ms"] = referenceSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_MergeBackup)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Bytes the allocator has handed out and not yet taken back, mapped chunks included.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A value of /proc/self/status, in bytes.
+std::size_t statusBytes(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').front().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// The highest heapInUse() seen while it lives, sampled every 200 µs on a thread of its own.
+class HeapPeak
+{
+public:
+    HeapPeak()
+        : m_peak(heapInUse())
+        , m_sampler([this] {
+            while (!m_stop.load(std::memory_order_relaxed)) {
+                m_peak = std::max(m_peak.load(), heapInUse());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        })
+    { }
+    std::size_t stop()
+    {
+        m_stop = true;
+        m_sampler.join();
+        return std::max(m_peak.load(), heapInUse());
+    }
+
+private:
+    std::atomic<std::size_t> m_peak;
+    std::atomic<bool> m_stop { false };
+    std::thread m_sampler;
+};
+
+// Peak memory of one merge of the 5,000-sheet backup, against the size of its JSON text. The
+// parsed document is the merge's input and is held by the caller; its size is reported apart
+// (dom_MB), measured as the heap growth of parsing the text. merge_heap_MB is the highest heap
+// growth during the merge (sampled, SQLite's own allocations included); merge_rss_MB is the
+// growth of resident memory from before the merge to its high-water mark, which the kernel resets
+// on request and so records exactly.
+void BM_MergeBackupMemory(benchmark::State &state)
+{
+    const Backup &b = backup();
+    const SystemClock clock;
+    double domBytes = 0;
+    double heapBytes = 0;
+    double rssBytes = 0;
+    for (auto _ : state) {
+        const std::size_t beforeParse = heapInUse();
+        std::optional<Json> parsed = DatabaseBackupService::parsePayload(b.payloadBytes);
+        domBytes = double(heapInUse()) - double(beforeParse);
+        parsed.reset();
+
+        EmptyDatabase target;
+        malloc_trim(0);
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5"); // resets the resident high-water mark
+        clearRefs.close();
+        const std::size_t rssBefore = statusBytes("VmRSS:");
+        const std::size_t heapBefore = heapInUse();
+        HeapPeak peak;
+        benchmark::DoNotOptimize(DatabaseBackupService::mergeBackup(*target.connection, b.payload, clock));
+        heapBytes = double(peak.stop()) - double(heapBefore);
+        rssBytes = double(statusBytes("VmHWM:")) - double(rssBefore);
+    }
+    const double payload = double(b.payloadBytes.size());
+    constexpr double mb = 1024.0 * 1024.0;
+    state.counters["payload_MB"] = payload / mb;
+    state.counters["dom_MB"] = domBytes / mb;
+    state.counters["merge_heap_MB"] = heapBytes / mb;
+    state.counters["merge_rss_MB"] = rssBytes / mb;
+    state.counters["heap_per_payload"] = heapBytes / payload;
+    state.counters["rss_per_payload"] = rssBytes / payload;
+}
+BENCHMARK(BM_MergeBackupMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
