@@ -4,12 +4,15 @@
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
 
+#include <QThread>
 #include <atomic>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
-// Dialog answers given in advance; every call is recorded for the test to check.
+// Dialog answers given in advance; every call is recorded for the test to check, with the
+// thread it came on: a native dialog may only be opened on the user-interface thread.
 class ScriptedFileDialogs final : public FileDialogs
 {
 public:
@@ -20,10 +23,13 @@ public:
         QString proposedName;
         FileFilter filter;
         QByteArray bytes;
+        QThread *thread = nullptr;
     };
 
     std::deque<std::optional<QByteArray>> openAnswers;
     std::deque<bool> saveAnswers;
+    // When set, the next save fails as a file that cannot be written does.
+    std::optional<std::string> saveFailure;
     std::vector<Call> calls;
 
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;

@@ -1,4 +1,5 @@
 #include "database/sqlite.h"
+#include "fakes.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
@@ -43,55 +44,7 @@ public:
     QByteArray bytes(int count) override { return QByteArray(count, '\x5a'); }
 };
 
-// Answers the dialogs as scripted and records every call, with the thread it came on:
-// a native dialog may only be opened on the user-interface thread.
-class RecordingFileDialogs final : public FileDialogs
-{
-public:
-    struct Call
-    {
-        QString kind; // "open" or "save"
-        QString title;
-        QString proposedName;
-        FileFilter filter;
-        QByteArray bytes;
-        QThread *thread = nullptr;
-    };
-
-    std::deque<std::optional<QByteArray>> openAnswers;
-    std::deque<bool> saveAnswers;
-    // When set, the next save fails as a file that cannot be written does.
-    std::optional<std::string> saveFailure;
-    std::vector<Call> calls;
-
-    QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override
-    {
-        calls.push_back(Call { QStringLiteral("open"), title, {}, filter, {}, QThread::currentThread() });
-        std::optional<QByteArray> answer;
-        if (!openAnswers.empty()) {
-            answer = openAnswers.front();
-            openAnswers.pop_front();
-        }
-        return QtFuture::makeReadyFuture(answer);
-    }
-
-    QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
-        const QByteArray &bytes) override
-    {
-        calls.push_back(
-            Call { QStringLiteral("save"), title, proposedName, filter, bytes, QThread::currentThread() });
-        if (saveFailure) {
-            const auto error = std::make_exception_ptr(std::runtime_error(*std::exchange(saveFailure, {})));
-            return QtFuture::makeExceptionalFuture<bool>(error);
-        }
-        bool answer = false;
-        if (!saveAnswers.empty()) {
-            answer = saveAnswers.front();
-            saveAnswers.pop_front();
-        }
-        return QtFuture::makeReadyFuture(answer);
-    }
-};
+using RecordingFileDialogs = ScriptedFileDialogs;
 
 Json fixturePayload()
 {
