@@ -255,7 +255,12 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
 
     std::vector<SheetPtr> result;
     result.reserve(sheets.size());
-    for (auto &init : sheets)
+    for (auto &init : sheets) {
         result.push_back(std::make_shared<AthleteSheet>(std::move(init)));
+        // Names and keys the home grid groups, searches and sorts by are worked out here, on
+        // the worker, instead of on the first keystroke. The sheet is handed over only when
+        // the load completes, so nothing else reads it meanwhile.
+        result.back()->athleteKey();
+    }
     return result;
 }
