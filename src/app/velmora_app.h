@@ -38,8 +38,6 @@ public:
     QFuture<void> changeTheme(ThemeMode mode);
     QFuture<void> changeBranding(const BrandingSettings &settings);
 
-    Q_INVOKABLE void setDarkMode(bool dark) { changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light); }
-
     AppDatabase &database() const { return *m_database; }
 
 signals:

@@ -52,7 +52,6 @@ public:
     const QString &id() const { return m_id; }
     const LocalDateTime &createdAt() const { return m_createdAt; }
     const LocalDateTime &updatedAt() const { return m_updatedAt; }
-    void setUpdatedAt(const LocalDateTime &when) { m_updatedAt = when; }
     const FieldMap &fields() const { return m_fields; }
     const CheckMap &checks() const { return m_checks; }
     const AssessmentMap &assessments() const { return m_assessments; }

@@ -22,7 +22,6 @@ class Theme : public QObject
 
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY colorsChanged)
-    Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
@@ -90,7 +89,6 @@ public:
     bool isAnimating() const;
 
     QColor windowBackground() const;
-    QColor amber() const { return QColor(0xFF, 0xB3, 0x00); }
     QString fontFamily() const;
     QString iconFontFamily() const;
     // Loads the bundled fonts into the application font database; idempotent.

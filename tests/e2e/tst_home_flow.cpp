@@ -22,6 +22,15 @@ void storeSettings(const QString &path, const std::vector<std::pair<QString, QSt
         await(SettingsRepository(database).write(key, value));
 }
 
+// The previous schema's three sheets, with a technician already entered.
+void legacyDatabaseWithTechnician(const QString &path)
+{
+    writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+    execute(path,
+        QStringLiteral("INSERT INTO settings VALUES ('technician_first_name', 'Mario'), "
+                       "('technician_last_name', 'Rossi')"));
+}
+
 qint64 nowMicros()
 {
     using namespace std::chrono;
@@ -110,12 +119,7 @@ void HomeFlow::firstStartToDeletion()
 
 void HomeFlow::legacyDatabaseShowsItsAthletesInSurnameOrder()
 {
-    E2eApp app([](const QString &path) {
-        writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
-        execute(path,
-            QStringLiteral("INSERT INTO settings VALUES ('technician_first_name', 'Mario'), "
-                           "('technician_last_name', 'Rossi')"));
-    });
+    E2eApp app(legacyDatabaseWithTechnician);
     QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
     HomeAthleteGridModel *athletes = app.composition().home->athletes();
     QCOMPARE(athletes->rowCount(), 2);
@@ -133,12 +137,7 @@ void HomeFlow::legacyDatabaseShowsItsAthletesInSurnameOrder()
 
 void HomeFlow::searchFiltersTheGrid()
 {
-    E2eApp app([](const QString &path) {
-        writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
-        execute(path,
-            QStringLiteral("INSERT INTO settings VALUES ('technician_first_name', 'Mario'), "
-                           "('technician_last_name', 'Rossi')"));
-    });
+    E2eApp app(legacyDatabaseWithTechnician);
     QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
     QQuickItem *search = app.find(QStringLiteral("search-field"));
     app.type(search, QStringLiteral(" ROSSI "));
