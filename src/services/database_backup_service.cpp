@@ -251,28 +251,34 @@ struct IdentityFields
     std::string surname;
     std::string firstName;
     std::string sheetDate;
+    bool seen[3] = { false, false, false };
+
+    // Where the value of a row with this key goes: null for other keys, and for a key
+    // whose first row was already taken.
+    std::string *slotFor(std::string_view fieldKey)
+    {
+        const int slot = fieldKey == "cognome" ? 0
+            : fieldKey == "nome"               ? 1
+            : fieldKey == "dataScheda"         ? 2
+                                               : -1;
+        if (slot < 0 || seen[slot])
+            return nullptr;
+        seen[slot] = true;
+        return slot == 0 ? &surname : slot == 1 ? &firstName : &sheetDate;
+    }
 };
 
 IdentityFields identityOf(const std::vector<const Json *> *fieldRows)
 {
     IdentityFields identity;
-    bool seen[3] = { false, false, false };
     if (!fieldRows)
         return identity;
     for (const Json *row : *fieldRows) {
         const auto keyIt = row->find("field_key");
         if (keyIt == row->end() || !keyIt->is_string())
             continue;
-        const std::string &fieldKey = keyIt->get_ref<const std::string &>();
-        const int slot = fieldKey == "cognome" ? 0
-            : fieldKey == "nome"               ? 1
-            : fieldKey == "dataScheda"         ? 2
-                                               : -1;
-        if (slot < 0 || seen[slot])
-            continue;
-        seen[slot] = true;
-        const std::string value = optionalText(*row, "value", std::string());
-        (slot == 0 ? identity.surname : slot == 1 ? identity.firstName : identity.sheetDate) = value;
+        if (std::string *slot = identity.slotFor(keyIt->get_ref<const std::string &>()))
+            *slot = optionalText(*row, "value", std::string());
     }
     return identity;
 }
@@ -476,7 +482,6 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
         std::string authorFirst;
         std::string authorLast;
         IdentityFields identity;
-        bool seen[3] = { false, false, false };
     };
     std::unordered_map<std::string, Local> sheets;
     {
@@ -497,16 +502,8 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
             auto it = sheets.find(std::string(statement.textView(0)));
             if (it == sheets.end())
                 continue;
-            const std::string_view fieldKey = statement.textView(1);
-            const int slot = fieldKey == "cognome" ? 0 : fieldKey == "nome" ? 1 : 2;
-            if (it->second.seen[slot])
-                continue;
-            it->second.seen[slot] = true;
-            IdentityFields &identity = it->second.identity;
-            (slot == 0          ? identity.surname
-                    : slot == 1 ? identity.firstName
-                                : identity.sheetDate)
-                = std::string(statement.textView(2));
+            if (std::string *slot = it->second.identity.slotFor(statement.textView(1)))
+                *slot = std::string(statement.textView(2));
         }
     }
     std::set<std::string> keys;
