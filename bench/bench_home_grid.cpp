@@ -1,5 +1,5 @@
 #include "bench_sheets.h"
-#include "screens/home_athlete_grid.h"
+#include "screens/home/home_athlete_grid.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app/app_composition.h"
 
 #include "app/velmora_app.h"
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
 #include "theme/theme.h"
 

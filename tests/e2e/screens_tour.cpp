@@ -5,7 +5,7 @@
 #include "e2e_support.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/settings_repository.h"
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 #include "test_support.h"
 #include "theme/theme.h"
 

@@ -4,7 +4,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
 #include "repositories/athlete_repository.h"
-#include "screens/home_athlete_grid.h"
+#include "screens/home/home_athlete_grid.h"
 #include "services/database_backup_service.h"
 #include "services/zov_backup_codec.h"
 #include "test_support.h"

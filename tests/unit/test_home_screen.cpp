@@ -1,9 +1,9 @@
 #include "app/velmora_app.h"
 #include "fakes.h"
 #include "repositories/athlete_repository.h"
-#include "screens/athlete_sheet_picker.h"
-#include "screens/home_athlete_grid.h"
-#include "screens/home_screen.h"
+#include "screens/home/athlete_sheet_picker.h"
+#include "screens/home/home_athlete_grid.h"
+#include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
 #include "test_support.h"
 

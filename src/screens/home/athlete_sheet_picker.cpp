@@ -1,4 +1,4 @@
-#include "screens/athlete_sheet_picker.h"
+#include "screens/home/athlete_sheet_picker.h"
 
 #include <QVariantMap>
 #include <algorithm>

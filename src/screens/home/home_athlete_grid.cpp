@@ -1,4 +1,4 @@
-#include "screens/home_athlete_grid.h"
+#include "screens/home/home_athlete_grid.h"
 
 #include "models/text_rules.h"
 #include "screens/sheet_photo_provider.h"

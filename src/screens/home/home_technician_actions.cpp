@@ -1,7 +1,7 @@
-#include "screens/home_technician_actions.h"
+#include "screens/home/home_technician_actions.h"
 
-#include "screens/home_screen.h"
-#include "screens/technician_dialog.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/technician_dialog.h"
 
 HomeTechnicianActions::HomeTechnicianActions(HomeScreenState &home)
     : m_home(home)

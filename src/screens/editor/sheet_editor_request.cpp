@@ -1,4 +1,4 @@
-#include "screens/sheet_editor_request.h"
+#include "screens/editor/sheet_editor_request.h"
 
 SheetEditorRequest::SheetEditorRequest(SheetPtr sheet, QString brandingTitle, QObject *parent)
     : PageRequest(parent)

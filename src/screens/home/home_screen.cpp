@@ -1,10 +1,10 @@
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 
 #include "app/velmora_app.h"
 #include "platform/clock.h"
-#include "screens/athlete_sheet_picker.h"
+#include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
-#include "screens/sheet_editor_request.h"
+#include "screens/editor/sheet_editor_request.h"
 #include "screens/sheet_photo_provider.h"
 
 #include <algorithm>

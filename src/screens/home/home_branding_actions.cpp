@@ -1,9 +1,9 @@
-#include "screens/home_branding_actions.h"
+#include "screens/home/home_branding_actions.h"
 
 #include "app/velmora_app.h"
 #include "models/text_rules.h"
 #include "platform/file_dialogs.h"
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/page_requests.h"
 
 HomeBrandingActions::HomeBrandingActions(HomeScreenState &home)

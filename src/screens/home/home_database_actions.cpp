@@ -1,6 +1,6 @@
-#include "screens/home_database_actions.h"
+#include "screens/home/home_database_actions.h"
 
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
     : m_home(home)

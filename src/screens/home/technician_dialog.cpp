@@ -1,4 +1,4 @@
-#include "screens/technician_dialog.h"
+#include "screens/home/technician_dialog.h"
 
 #include "models/text_rules.h"
 
