@@ -3,6 +3,7 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "models/text_rules.h"
+#include "platform/clock.h"
 
 #include <atomic>
 
@@ -61,7 +62,7 @@ AthleteSheet AthleteSheet::newForAthlete(const AthleteSheet &previous, qint64 no
     const LocalDateTime now = LocalDateTime::fromEpochMicros(nowEpochMicros);
     FieldMap fields;
     for (QStringView key : SheetVocabulary::carriedOverKeys())
-        fields.appendUnique(key.toString(), previous.f(key));
+        fields.appendUnique(key.toString(), previous.text(key));
     fields.appendUnique(QStringLiteral("dataScheda"), isoDateText(now.date()));
     return AthleteSheet({ .id = QString::number(nowEpochMicros),
         .createdAt = now,
@@ -76,30 +77,30 @@ void AthleteSheet::setPhotoBytes(std::optional<QByteArray> bytes)
     m_photoRevision = nextPhotoRevision();
 }
 
-QString AthleteSheet::f(QStringView key) const
+QString AthleteSheet::text(QStringView key) const
 {
     const QString *value = m_fields.find(key);
     return value ? *value : QString();
 }
 
-bool AthleteSheet::c(QStringView key) const
+bool AthleteSheet::check(QStringView key) const
 {
     const bool *value = m_checks.find(key);
     return value && *value;
 }
 
-AssessmentEntry &AthleteSheet::a(const QString &id)
+AssessmentEntry &AthleteSheet::entry(const QString &id)
 {
     if (AssessmentEntry *entry = m_assessments.find(id))
         return *entry;
     return m_assessments.insertOrAssign(id, AssessmentEntry {});
 }
 
-void AthleteSheet::setField(const QString &key, const QString &value)
+void AthleteSheet::setField(const QString &key, const QString &value, const Clock &clock)
 {
     m_fields.insertOrAssign(key, value);
     m_derived.reset();
-    touch();
+    touch(clock);
 }
 
 void AthleteSheet::removeField(QStringView key)
@@ -108,15 +109,15 @@ void AthleteSheet::removeField(QStringView key)
         m_derived.reset();
 }
 
-void AthleteSheet::setCheck(const QString &key, bool value)
+void AthleteSheet::setCheck(const QString &key, bool value, const Clock &clock)
 {
     m_checks.insertOrAssign(key, value);
-    touch();
+    touch(clock);
 }
 
-void AthleteSheet::touch()
+void AthleteSheet::touch(const Clock &clock)
 {
-    m_updatedAt = LocalDateTime::now();
+    m_updatedAt = LocalDateTime::fromEpochMicros(clock.nowEpochMicros());
 }
 
 const AthleteSheet::Derived &AthleteSheet::derived() const
@@ -124,8 +125,8 @@ const AthleteSheet::Derived &AthleteSheet::derived() const
     if (m_derived)
         return *m_derived;
     Derived d;
-    const QString surname = TextRules::trim(f(u"cognome"));
-    const QString firstName = TextRules::trim(f(u"nome"));
+    const QString surname = TextRules::trim(text(u"cognome"));
+    const QString firstName = TextRules::trim(text(u"nome"));
     d.displayName = TextRules::trim(surname + QLatin1Char(' ') + firstName);
     if (d.displayName.isEmpty())
         d.displayName = QStringLiteral("Nuovo atleta");
@@ -135,7 +136,7 @@ const AthleteSheet::Derived &AthleteSheet::derived() const
     if (!d.sortSurname.isEmpty() || !d.sortFirstName.isEmpty()) {
         d.athleteKey = d.sortSurname + QLatin1Char('|') + d.sortFirstName;
     } else {
-        const QString athleteId = TextRules::normalize(f(u"idAtleta"));
+        const QString athleteId = TextRules::normalize(text(u"idAtleta"));
         d.athleteKey
             = athleteId.isEmpty() ? QStringLiteral("sheet:") + m_id : QStringLiteral("id:") + athleteId;
     }

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class Clock;
+
 struct AssessmentEntry
 {
     int score = 0; // 0 = not scored, otherwise 1 to 5
@@ -66,16 +68,17 @@ public:
     bool isImported() const { return m_isImported; }
 
     // Field text, "" when absent.
-    QString f(QStringView key) const;
+    QString text(QStringView key) const;
     // Check value, false when absent.
-    bool c(QStringView key) const;
+    bool check(QStringView key) const;
     // The entry of a catalogue item; a default entry is stored first when there is none.
-    AssessmentEntry &a(const QString &id);
+    AssessmentEntry &entry(const QString &id);
 
-    void setField(const QString &key, const QString &value);
+    // Setting a text or a check also refreshes the update time.
+    void setField(const QString &key, const QString &value, const Clock &clock);
     void removeField(QStringView key);
-    void setCheck(const QString &key, bool value);
-    void touch();
+    void setCheck(const QString &key, bool value, const Clock &clock);
+    void touch(const Clock &clock);
 
     QString displayName() const;
     const QString &athleteKey() const;

@@ -61,12 +61,6 @@ LocalDateTime LocalDateTime::fromEpochMicros(qint64 epochMicros)
     return LocalDateTime(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000 + extraMicros);
 }
 
-LocalDateTime LocalDateTime::now()
-{
-    using namespace std::chrono;
-    return fromEpochMicros(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-}
-
 std::optional<LocalDateTime> LocalDateTime::parse(QStringView text)
 {
     // Date: YYYY-MM-DD.

@@ -16,7 +16,6 @@ public:
 
     // The local wall-clock time of an instant given in microseconds since the Unix epoch.
     static LocalDateTime fromEpochMicros(qint64 epochMicros);
-    static LocalDateTime now();
 
     // Accepts YYYY-MM-DD, optionally followed by "T" or a blank, hh:mm, optional :ss and
     // an optional fraction of up to 9 digits (kept to the microsecond).

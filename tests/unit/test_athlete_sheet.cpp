@@ -1,5 +1,6 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
+#include "fakes.h"
 #include "models/athlete_sheet.h"
 #include "models/branding_settings.h"
 #include "models/technician.h"
@@ -86,22 +87,25 @@ TEST(AthleteSheet, ConstructionFillsMissingCatalogueEntriesAndKeepsStoredOnes)
 TEST(AthleteSheet, AccessorsReadWithoutAddingKeys)
 {
     AthleteSheet sheet = sheetWith({ { QStringLiteral("nome"), QStringLiteral("Mario") } });
-    EXPECT_EQ(sheet.f(u"cognome"), QString());
-    EXPECT_FALSE(sheet.c(u"divOlimpico"));
+    EXPECT_EQ(sheet.text(u"cognome"), QString());
+    EXPECT_FALSE(sheet.check(u"divOlimpico"));
     EXPECT_EQ(sheet.fields().size(), 1u);
     EXPECT_TRUE(sheet.checks().empty());
 
     const auto before = sheet.updatedAt();
-    sheet.a(QStringLiteral("sec9_99")).score = 3;
+    sheet.entry(QStringLiteral("sec9_99")).score = 3;
     EXPECT_EQ(sheet.assessments().size(), 41u);
-    EXPECT_EQ(sheet.updatedAt(), before) << "a() does not touch";
+    EXPECT_EQ(sheet.updatedAt(), before) << "entry() does not touch";
 
-    sheet.setField(QStringLiteral("stagione"), QString());
+    // 2025-03-05 10:00:00 UTC; the update time is the clock's, in local time.
+    SteppingClock clock { 1741168800000000 };
+    sheet.setField(QStringLiteral("stagione"), QString(), clock);
     EXPECT_TRUE(sheet.fields().contains(u"stagione")) << "an empty text is stored, not removed";
-    EXPECT_GT(sheet.updatedAt(), before);
-    sheet.setCheck(QStringLiteral("sp3d"), true);
-    EXPECT_TRUE(sheet.c(u"sp3d"));
-    EXPECT_FALSE(sheet.c(u"SP3D")) << "keys are case-sensitive";
+    EXPECT_EQ(sheet.updatedAt(), LocalDateTime::fromEpochMicros(1741168800000000));
+    sheet.setCheck(QStringLiteral("sp3d"), true, clock);
+    EXPECT_EQ(sheet.updatedAt(), LocalDateTime::fromEpochMicros(1741168800000001));
+    EXPECT_TRUE(sheet.check(u"sp3d"));
+    EXPECT_FALSE(sheet.check(u"SP3D")) << "keys are case-sensitive";
 }
 
 struct NameCase
@@ -147,7 +151,7 @@ TEST(AthleteSheet, DerivedNamesFollowFieldChanges)
 {
     AthleteSheet sheet = sheetWith({ { QStringLiteral("cognome"), QStringLiteral("Rossi") } });
     EXPECT_EQ(sheet.displayName(), u"Rossi");
-    sheet.setField(QStringLiteral("nome"), QStringLiteral("Luca"));
+    sheet.setField(QStringLiteral("nome"), QStringLiteral("Luca"), SystemClock());
     EXPECT_EQ(sheet.displayName(), u"Rossi Luca");
     EXPECT_EQ(sheet.athleteKey(), u"rossi|luca");
     sheet.removeField(u"cognome");
@@ -210,7 +214,7 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
         .authorFirstName = QStringLiteral("Anna"),
         .authorLastName = QStringLiteral("Verdi"),
         .isImported = true });
-    previous.a(QStringLiteral("sec2_01")).score = 5;
+    previous.entry(QStringLiteral("sec2_01")).score = 5;
 
     // 2025-03-05 09:00:00.000123 UTC; the date is taken on the local clock.
     const qint64 now = 1741165200000123;
@@ -224,12 +228,12 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
     const std::vector<QString> expected { "nome", "cognome", "dataNascita", "luogoNascita", "telefono",
         "email", "societa", "idAtleta", "annoInizio", "dataScheda" };
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(next.f(u"societa"), u"v-societa");
-    EXPECT_EQ(next.f(u"idAtleta"), QString());
-    EXPECT_EQ(next.f(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(now).date()));
+    EXPECT_EQ(next.text(u"societa"), u"v-societa");
+    EXPECT_EQ(next.text(u"idAtleta"), QString());
+    EXPECT_EQ(next.text(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(now).date()));
     EXPECT_EQ(next.photoBytes(), previous.photoBytes());
     EXPECT_TRUE(next.checks().empty());
-    EXPECT_EQ(next.a(QStringLiteral("sec2_01")).score, 0);
+    EXPECT_EQ(next.entry(QStringLiteral("sec2_01")).score, 0);
     EXPECT_EQ(next.authorName(), QString());
     EXPECT_FALSE(next.isImported());
 }

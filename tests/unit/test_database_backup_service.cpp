@@ -112,7 +112,7 @@ struct Installation
             .checks = { { QStringLiteral("divOlimpico"), true } },
             .authorFirstName = authorFirst,
             .authorLastName = authorLast });
-        sheet.a(QStringLiteral("sec2_01")) = AssessmentEntry { 3, QStringLiteral("M"), QStringLiteral("ok") };
+        sheet.entry(QStringLiteral("sec2_01")) = AssessmentEntry { 3, QStringLiteral("M"), QStringLiteral("ok") };
         await(AthleteRepository(*db.database).save(sheet));
     }
 

@@ -269,12 +269,12 @@ TEST_F(HomeScreenTest, ANewSheetIsStoredWithTodayAndTheAuthorThenSavedAgainOnClo
     const SheetPtr created = home.sheets().back();
     EXPECT_EQ(created->id(), u"1741165200000000");
     EXPECT_EQ(
-        created->f(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(1741165200000000).date()));
+        created->text(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(1741165200000000).date()));
     EXPECT_EQ(created->authorName(), u"Rossi Mario");
     EXPECT_EQ(storedIds(), QStringList { "1741165200000000" });
 
     // Edits go into the very object of the list; closing stores it once more.
-    created->setField(QStringLiteral("cognome"), QStringLiteral("Verdi"));
+    created->setField(QStringLiteral("cognome"), QStringLiteral("Verdi"), clock);
     closeTopPage();
     await(done);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'cognome'")),
@@ -287,8 +287,8 @@ TEST_F(HomeScreenTest, ANewSheetIsStoredWithTodayAndTheAuthorThenSavedAgainOnClo
 TEST_F(HomeScreenTest, ANewSheetFromThePickerClosesItFirstAndCarriesTheIdentity)
 {
     auto first = sheet(QStringLiteral("Bianchi"), QStringLiteral("Luca"), QStringLiteral("100"));
-    first->setField(QStringLiteral("societa"), QStringLiteral("Arcieri del Lago"));
-    first->setField(QStringLiteral("stagione"), QStringLiteral("2024/25"));
+    first->setField(QStringLiteral("societa"), QStringLiteral("Arcieri del Lago"), clock);
+    first->setField(QStringLiteral("stagione"), QStringLiteral("2024/25"), clock);
     first->setPhotoBytes(QByteArray("photo"));
     await(repository.save(*first));
     start();
@@ -300,8 +300,8 @@ TEST_F(HomeScreenTest, ANewSheetFromThePickerClosesItFirstAndCarriesTheIdentity)
     ASSERT_TRUE(waitUntil([&] { return events.back().startsWith(u"editor"); }));
     EXPECT_EQ(events, (std::vector<QString> { "picker Bianchi Luca", "close", "editor Bianchi Luca" }));
     const SheetPtr created = home.sheets().back();
-    EXPECT_EQ(created->f(u"societa"), u"Arcieri del Lago");
-    EXPECT_EQ(created->f(u"stagione"), QString());
+    EXPECT_EQ(created->text(u"societa"), u"Arcieri del Lago");
+    EXPECT_EQ(created->text(u"stagione"), QString());
     EXPECT_EQ(created->photoBytes(), QByteArray("photo"));
     EXPECT_EQ(created->authorName(), u"Rossi Mario");
     EXPECT_EQ(storedIds().size(), 2);

@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/technician_repository.h"
@@ -26,7 +27,8 @@ SheetPtr fullSheet(const QString &id, const LocalDateTime &updated)
         .authorFirstName = QStringLiteral("Mario"),
         .authorLastName = QStringLiteral("Rossi"),
         .isImported = true });
-    sheet->a(QStringLiteral("sec4_16")) = AssessmentEntry { 5, QStringLiteral("B"), QStringLiteral("bene") };
+    sheet->entry(QStringLiteral("sec4_16"))
+        = AssessmentEntry { 5, QStringLiteral("B"), QStringLiteral("bene") };
     return sheet;
 }
 
@@ -78,7 +80,7 @@ TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     await(repository.save(*sheet));
-    sheet->setField(QStringLiteral("nome"), QString());
+    sheet->setField(QStringLiteral("nome"), QString(), SystemClock());
     sheet->removeField(u"campoFuturo");
     sheet->setPhotoBytes(std::nullopt);
     await(repository.save(*sheet));
@@ -98,7 +100,7 @@ TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     auto saving = repository.save(*sheet);
-    sheet->setField(QStringLiteral("nome"), QStringLiteral("dopo"));
+    sheet->setField(QStringLiteral("nome"), QStringLiteral("dopo"), SystemClock());
     await(saving);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'nome'")),
         QStringList { "Zoë" });
@@ -111,8 +113,8 @@ TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
     execute(db.path,
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON athlete_fields "
                        "WHEN NEW.field_key = 'boom' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
-    sheet->setField(QStringLiteral("cognome"), QStringLiteral("Cambiato"));
-    sheet->setField(QStringLiteral("boom"), QStringLiteral("x"));
+    sheet->setField(QStringLiteral("cognome"), QStringLiteral("Cambiato"), SystemClock());
+    sheet->setField(QStringLiteral("boom"), QStringLiteral("x"), SystemClock());
     EXPECT_EQ(failureMessage(repository.save(*sheet)), u"rifiutato");
 
     const auto loaded = await(repository.findAll());
@@ -145,8 +147,8 @@ TEST_F(AthleteRepositoryTest, LoadingReadsFlagsStrictly)
     const auto loaded = await(repository.findAll());
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_FALSE(loaded[0]->isImported());
-    EXPECT_TRUE(loaded[0]->c(u"on"));
-    EXPECT_FALSE(loaded[0]->c(u"off"));
+    EXPECT_TRUE(loaded[0]->check(u"on"));
+    EXPECT_FALSE(loaded[0]->check(u"off"));
     EXPECT_TRUE(loaded[0]->checks().contains(u"off"));
 }
 

@@ -62,7 +62,7 @@ QVariantList AthleteSheetPickerState::years() const
             const QString author = sheet->isImported() && !sheet->authorName().isEmpty()
                 ? QStringLiteral("Autore: ") + sheet->authorName()
                 : QString();
-            const QString season = sheet->f(u"stagione");
+            const QString season = sheet->text(u"stagione");
             cards.append(QVariantMap { { QStringLiteral("index"), int(index) },
                 { QStringLiteral("date"), AthleteSheetPicker::displayDate(sheet->sheetDate()) },
                 { QStringLiteral("author"), author },

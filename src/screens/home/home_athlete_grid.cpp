@@ -204,7 +204,7 @@ QVariant HomeAthleteGridModel::data(const QModelIndex &index, int role) const
     case CountTextRole:
         return HomeAthleteGrid::sheetCountText(int(g.sheets.size()));
     case ClubRole:
-        return representative.f(u"societa");
+        return representative.text(u"societa");
     case PhotoRole:
         return SheetPhotoProvider::sourceFor(representative);
     default:
