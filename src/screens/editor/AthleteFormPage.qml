@@ -14,29 +14,10 @@ Page {
     background: Rectangle { color: Theme.windowBackground }
     StackView.onRemoved: page.request.markClosed()
 
-    header: ToolBar {
-        Material.background: Theme.surface
-        Material.foreground: Theme.onSurface
-        height: 64
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            spacing: 4
-            AppIconButton {
-                objectName: "back-button"
-                glyph: Icons.arrowBack
-                tip: "Indietro"
-                onClicked: page.StackView.view.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: page.request.brandingTitle.toUpperCase()
-                font: Theme.titleMedium
-                color: Theme.onSurface
-                elide: Text.ElideRight
-            }
-        }
+    header: PageHeader {
+        title: page.request.brandingTitle.toUpperCase()
+        titleFont: Theme.titleMedium
+        onBackRequested: page.StackView.view.pop()
     }
 
     Label {

@@ -14,36 +14,15 @@ Page {
     background: Rectangle { color: Theme.windowBackground }
     StackView.onRemoved: page.picker.markClosed()
 
-    header: ToolBar {
-        Material.background: Theme.surface
-        Material.foreground: Theme.onSurface
-        height: 64
+    header: PageHeader {
+        title: page.picker.title
+        onBackRequested: page.StackView.view.pop()
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            spacing: 4
-
-            AppIconButton {
-                objectName: "back-button"
-                glyph: Icons.arrowBack
-                tip: "Indietro"
-                onClicked: page.StackView.view.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: page.picker.title
-                font: Theme.titleLarge
-                color: Theme.onSurface
-                elide: Text.ElideRight
-            }
-            AppButton {
-                objectName: "new-sheet-button"
-                glyph: Icons.add
-                text: "Nuova scheda"
-                onClicked: page.picker.newSheet()
-            }
-            Item { implicitWidth: 12 }
+        AppButton {
+            objectName: "new-sheet-button"
+            glyph: Icons.add
+            text: "Nuova scheda"
+            onClicked: page.picker.newSheet()
         }
     }
 
