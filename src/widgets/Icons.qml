@@ -5,7 +5,12 @@ import QtQuick
 QtObject {
     readonly property string add: "\ue145"
     readonly property string arrowBack: "\ue5c4"
+    readonly property string arrowDropDown: "\ue5c5"
+    readonly property string arrowDropUp: "\ue5c7"
     readonly property string business: "\ue0af"
+    readonly property string calendarToday: "\ue935"
+    readonly property string chevronLeft: "\ue5cb"
+    readonly property string chevronRight: "\ue5cc"
     readonly property string darkMode: "\ue51c"
     readonly property string deleteOutline: "\ue92e"
     readonly property string description: "\ue873"
