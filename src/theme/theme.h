@@ -74,6 +74,7 @@ class Theme : public QObject
     Q_PROPERTY(QFont labelLarge READ labelLarge CONSTANT)
     Q_PROPERTY(QFont labelMedium READ labelMedium CONSTANT)
     Q_PROPERTY(QFont labelSmall READ labelSmall CONSTANT)
+    Q_PROPERTY(QFont cardTitle READ cardTitle CONSTANT)
 
 public:
     static constexpr quint32 seedColor = 0xFF17365D;
@@ -144,6 +145,8 @@ public:
     QFont labelLarge() const { return textStyle(14, 500); }
     QFont labelMedium() const { return textStyle(12, 500); }
     QFont labelSmall() const { return textStyle(11, 500); }
+    // The bold first line of a card: the athlete's name, the sheet's date.
+    QFont cardTitle() const { return textStyle(16, 700); }
 
 signals:
     void darkChanged();

@@ -31,12 +31,7 @@ ModalDialog {
         color: Theme.onSurfaceVariant
     }
 
-    footer: DialogButtonBox {
-        padding: 24
-        topPadding: 8
-        bottomPadding: 24
-        spacing: 8
-        background: null
+    footer: DialogButtonRow {
         AppButton {
             objectName: "confirm-cancel-button"
             variant: "text"

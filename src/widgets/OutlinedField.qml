@@ -91,15 +91,19 @@ Item {
 
     Text {
         id: floatingLabel
+        objectName: "field-label"
         visible: control.label !== ""
         text: control.label
         x: control.floating ? 12 : input.leftPadding
         y: control.floating ? -height / 2 : (input.height - height) / 2
+        // Animated through a plain property: a Behavior on font.pixelSize that is
+        // interrupted (focus leaving and coming back quickly) can stop at the old size.
+        property real size: control.floating ? 12 : 16
         font.family: Theme.fontFamily
-        font.pixelSize: control.floating ? 12 : 16
+        font.pixelSize: Math.round(floatingLabel.size)
         color: control.errorText ? Theme.error : input.activeFocus ? Theme.primary : Theme.onSurfaceVariant
         Behavior on y { NumberAnimation { duration: 120 } }
-        Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+        Behavior on size { NumberAnimation { duration: 120 } }
     }
 
     Text {

@@ -6,6 +6,8 @@ Rectangle {
     id: control
 
     property alias text: message.text
+    // How long a message stays, in milliseconds, counted from its last show().
+    property int timeout: 4000
 
     function show(text) {
         message.text = text
@@ -31,6 +33,7 @@ Rectangle {
 
     Text {
         id: message
+        objectName: "snack-bar-text"
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
@@ -42,7 +45,7 @@ Rectangle {
 
     Timer {
         id: hideTimer
-        interval: 4000
+        interval: control.timeout
         onTriggered: control.opacity = 0
     }
 }

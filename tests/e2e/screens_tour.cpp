@@ -66,9 +66,12 @@ void seed(AppDatabase &database)
     AthleteRepository repository(database);
     int n = 0;
     for (const Athlete &a : athletes) {
-        const int sheets = n == 0 ? 4 : (n % 3 == 0 ? 2 : 1);
+        // The first athlete fills a wide row of sheet cards in 2025 and has two in 2024.
+        const int sheets = n == 0 ? 9 : (n % 3 == 0 ? 2 : 1);
         for (int i = 0; i < sheets; ++i) {
-            const LocalDateTime when(QDate(2025 - i / 2, 3 + (i % 2) * 6, 5 + n), 10);
+            const LocalDateTime when = n == 0
+                ? LocalDateTime(QDate(i < 7 ? 2025 : 2024, 1 + i, 5), 10)
+                : LocalDateTime(QDate(2025 - i / 2, 3 + (i % 2) * 6, 5 + n), 10);
             std::optional<QByteArray> photo;
             if (a.photo.isValid())
                 photo = portrait(
@@ -100,9 +103,10 @@ public:
         QDir().mkpath(m_out);
     }
 
-    void shoot(E2eApp &app, const QString &name)
+    void shoot(E2eApp &app, const QString &name, const QList<int> &widths = { 1280, 600 })
     {
-        for (const QSize size : { QSize(1280, 800), QSize(600, 800) }) {
+        for (const int width : widths) {
+            const QSize size(width, 800);
             for (const bool dark : { false, true }) {
                 app.composition().app->changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
                 app.window()->resize(size);
@@ -164,13 +168,13 @@ int main(int argc, char **argv)
 
         app.composition().home->openAthleteAt([&] {
             for (int i = 0; i < app.composition().home->athletes()->count(); ++i) {
-                if (app.composition().home->athletes()->group(i).sheets.size() == 4)
+                if (app.composition().home->athletes()->group(i).sheets.size() == 9)
                     return i;
             }
             return 0;
         }());
         app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); });
-        tour.shoot(app, QStringLiteral("06-picker"));
+        tour.shoot(app, QStringLiteral("06-picker"), { 1300, 500 });
         app.click(app.find(QStringLiteral("delete-sheet-button")));
         app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); });
         tour.shoot(app, QStringLiteral("07-confirm"));

@@ -1,5 +1,6 @@
 #include "app/velmora_app.h"
 #include "e2e_support.h"
+#include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 #include <chrono>
 
@@ -31,6 +33,25 @@ void legacyDatabaseWithTechnician(const QString &path)
                        "('technician_last_name', 'Rossi')"));
 }
 
+// One athlete with `count` sheets dated through March 2025, and a technician.
+void athleteWithSheets(const QString &path, int count)
+{
+    storeSettings(path,
+        { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+            { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+    AppDatabase database([path] { return path; });
+    for (int i = 0; i < count; ++i) {
+        const LocalDateTime when(QDate(2025, 3, 1 + i), 10);
+        AthleteSheet sheet({ .id = QString::number(i + 1),
+            .createdAt = when,
+            .updatedAt = when,
+            .fields = { { QStringLiteral("cognome"), QStringLiteral("Verdi") },
+                { QStringLiteral("nome"), QStringLiteral("Anna") },
+                { QStringLiteral("dataScheda"), isoDateText(when.date()) } } });
+        await(AthleteRepository(database).save(sheet));
+    }
+}
+
 qint64 nowMicros()
 {
     using namespace std::chrono;
@@ -47,6 +68,7 @@ private slots:
     void firstStartToDeletion();
     void legacyDatabaseShowsItsAthletesInSurnameOrder();
     void searchFiltersTheGrid();
+    void sheetPickerColumnsFollowTheWindowWidth();
     void storedBrandingAndThemeApplyOnceLoaded();
     void themeToggleAndOrganizationDialog();
     void importAndExportFromTheToolbar();
@@ -146,6 +168,48 @@ void HomeFlow::searchFiltersTheGrid()
     app.composition().home->athletes()->setQuery(QStringLiteral("mario rossi"));
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessun atleta trovato")); }));
     QVERIFY(app.findAll(QStringLiteral("athlete-card")).isEmpty());
+}
+
+void HomeFlow::sheetPickerColumnsFollowTheWindowWidth()
+{
+    E2eApp app([](const QString &path) { athleteWithSheets(path, 7); });
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-card")); }));
+    app.click(app.find(QStringLiteral("athlete-card")));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("sheet-card")).size() == 7; }));
+    QQuickItem *grid = app.find(QStringLiteral("sheet-grid-2025"));
+    QVERIFY(grid);
+    // Measure once the page has finished sliding in.
+    QQuickItem *navigator = app.find(QStringLiteral("navigator"));
+    QVERIFY(app.waitFor([&] { return !navigator->property("busy").toBool(); }));
+
+    const std::pair<int, int> widthColumns[]
+        = { { 1300, 6 }, { 1260, 6 }, { 1259, 5 }, { 500, 2 }, { 420, 2 }, { 419, 1 } };
+    for (const auto &[width, columns] : widthColumns) {
+        app.window()->resize(width, 800);
+        QVERIFY(app.waitFor([&] { return app.window()->contentItem()->width() == width; }));
+        QVERIFY(QQuickTest::qWaitForPolish(app.window()));
+        QCOMPARE(grid->property("columns").toInt(), columns);
+        // What the window shows: that many cards side by side on the first row, 12 apart,
+        // each 1.55 times as wide as it is tall.
+        QList<QPointF> corners;
+        for (QQuickItem *card : app.findAll(QStringLiteral("sheet-card")))
+            corners << card->mapToScene(QPointF(0, 0));
+        std::sort(corners.begin(), corners.end(),
+            [](QPointF a, QPointF b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+        QQuickItem *card = app.find(QStringLiteral("sheet-card"));
+        const qreal firstRow = corners.first().y();
+        QCOMPARE(std::count_if(corners.begin(), corners.end(), [&](QPointF p) { return p.y() == firstRow; }),
+            columns);
+        QVERIFY(corners.last().y() > firstRow);
+        QCOMPARE(card->width() / card->height(), 1.55);
+        if (columns > 1)
+            QCOMPARE(corners[1].x() - corners[0].x() - card->width(), 12.0);
+        QVERIFY2(corners.first().x() + columns * card->width() <= width,
+            qPrintable(QStringLiteral("%1: card at %2, %3 wide")
+                           .arg(width)
+                           .arg(corners.first().x())
+                           .arg(card->width())));
+    }
 }
 
 void HomeFlow::storedBrandingAndThemeApplyOnceLoaded()

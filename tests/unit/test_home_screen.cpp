@@ -155,22 +155,51 @@ TEST(AthleteSheetPicker, CardsShowAuthorOnlyForImportedSheetsAndTheSeasonWhenSet
     AthleteSheetPickerState picker({ make(QStringLiteral("1"), true, QStringLiteral("Verdi"), QString()),
         make(QStringLiteral("2"), false, QStringLiteral("Verdi"), QStringLiteral("2024/25")),
         make(QStringLiteral("3"), true, QString(), QString()) });
-    const QVariantList years = picker.years();
-    ASSERT_EQ(years.size(), 1);
-    EXPECT_EQ(years[0].toMap()[QStringLiteral("key")], QStringLiteral("sheet-grid-2025"));
-    const QVariantList cards = years[0].toMap()[QStringLiteral("sheets")].toList();
-    ASSERT_EQ(cards.size(), 3);
-    auto card = [&](int i, const char *key) { return cards[i].toMap()[QLatin1String(key)]; };
-    // Newest first: sheets 3, 2, 1.
-    EXPECT_EQ(card(0, "date"), QStringLiteral("03/03/2025"));
-    EXPECT_EQ(card(0, "author"), QString()) << "imported without author names: tinted, no author line";
-    EXPECT_EQ(card(0, "imported"), true);
-    EXPECT_EQ(card(1, "season"), QStringLiteral("Stagione 2024/25"));
-    EXPECT_EQ(card(1, "imported"), false);
-    EXPECT_EQ(card(1, "author"), QString()) << "not imported: no author line";
-    EXPECT_EQ(card(2, "author"), QStringLiteral("Autore: Verdi"));
-    EXPECT_EQ(card(2, "season"), QString());
+    SheetYearListModel *years = picker.years();
+    ASSERT_EQ(years->rowCount(), 1);
+    EXPECT_EQ(
+        years->data(years->index(0), SheetYearListModel::GridKeyRole), QStringLiteral("sheet-grid-2025"));
+    SheetCardListModel *cards = years->cards(0);
+    EXPECT_EQ(
+        years->data(years->index(0), SheetYearListModel::SheetsRole).value<SheetCardListModel *>(), cards);
+    ASSERT_EQ(cards->rowCount(), 3);
+    auto card = [&](int row, int role) { return cards->data(cards->index(row), role); };
+    // Newest first: sheets 3, 2, 1, each naming its place in the picker's list.
+    EXPECT_EQ(card(0, SheetCardListModel::SheetIndexRole), 2);
+    EXPECT_EQ(card(0, SheetCardListModel::DateRole), QStringLiteral("03/03/2025"));
+    EXPECT_EQ(card(0, SheetCardListModel::AuthorRole), QString())
+        << "imported without author names: tinted, no author line";
+    EXPECT_EQ(card(0, SheetCardListModel::ImportedRole), true);
+    EXPECT_EQ(card(1, SheetCardListModel::SeasonRole), QStringLiteral("Stagione 2024/25"));
+    EXPECT_EQ(card(1, SheetCardListModel::ImportedRole), false);
+    EXPECT_EQ(card(1, SheetCardListModel::AuthorRole), QString()) << "not imported: no author line";
+    EXPECT_EQ(card(2, SheetCardListModel::SheetIndexRole), 0);
+    EXPECT_EQ(card(2, SheetCardListModel::AuthorRole), QStringLiteral("Autore: Verdi"));
+    EXPECT_EQ(card(2, SheetCardListModel::SeasonRole), QString());
     EXPECT_EQ(picker.title(), QStringLiteral("Nuovo atleta"));
+}
+
+TEST(AthleteSheetPicker, RefreshShowsEditedDatesInTheirNewYear)
+{
+    const auto first = datedSheet(QStringLiteral("2025-01-10"));
+    const auto second = datedSheet(QStringLiteral("2025-03-05"));
+    AthleteSheetPickerState picker({ first, second });
+    SheetYearListModel *years = picker.years();
+    ASSERT_EQ(years->rowCount(), 1);
+    int resets = 0;
+    QObject::connect(years, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // Edited in place by the editor: the page shows it under its new year once refreshed.
+    SteppingClock clock(0);
+    second->setField(QStringLiteral("dataScheda"), QStringLiteral("2024-06-01"), clock);
+    picker.refresh();
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(years->rowCount(), 2);
+    EXPECT_EQ(years->data(years->index(1), SheetYearListModel::YearRole), 2024);
+    SheetCardListModel *cards = years->cards(1);
+    ASSERT_EQ(cards->rowCount(), 1);
+    EXPECT_EQ(cards->data(cards->index(0), SheetCardListModel::DateRole), QStringLiteral("01/06/2024"));
+    EXPECT_EQ(cards->data(cards->index(0), SheetCardListModel::SheetIndexRole), 1);
 }
 
 TEST(TechnicianDialog, SalvaNeedsBothNames)

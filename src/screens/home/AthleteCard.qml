@@ -40,9 +40,7 @@ AppCard {
         Label {
             Layout.fillWidth: true
             text: card.displayName
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-            font.weight: Font.Bold
+            font: Theme.cardTitle
             color: Theme.onSurface
             maximumLineCount: 2
             wrapMode: Text.Wrap

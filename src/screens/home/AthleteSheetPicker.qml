@@ -46,12 +46,14 @@ Page {
 
                 delegate: Column {
                     id: section
-                    required property var modelData
+                    required property int year
+                    required property string gridKey
+                    required property SheetCardListModel sheets
                     width: sections.width
                     spacing: 8
 
                     Label {
-                        text: section.modelData.year
+                        text: section.year
                         font: Theme.headlineSmall
                         color: Theme.onSurface
                     }
@@ -62,26 +64,23 @@ Page {
                     }
                     Grid {
                         id: cards
-                        objectName: section.modelData.key
-                        readonly property int count: page.picker.columnCount(width)
-                        readonly property real cardWidth: (width - 12 * (count - 1)) / count
+                        objectName: section.gridKey
+                        // The column rule counts the page's side margins as part of the grid
+                        // area, as the home grid does: 1300 wide gives 6 columns, 420 gives 2.
+                        readonly property real cardWidth: (width - 12 * (columns - 1)) / columns
                         width: parent.width
-                        columns: count
+                        columns: page.picker.columnCount(scroller.width)
                         spacing: 12
                         topPadding: 4
 
                         Repeater {
-                            model: section.modelData.sheets
+                            model: section.sheets
                             delegate: SheetCard {
-                                required property var modelData
+                                required property int sheetIndex
                                 width: cards.cardWidth
                                 height: cards.cardWidth / 1.55
-                                date: modelData.date
-                                author: modelData.author
-                                season: modelData.season
-                                imported: modelData.imported
-                                onOpen: page.picker.openSheet(modelData.index)
-                                onRemove: page.picker.deleteSheet(modelData.index)
+                                onOpen: page.picker.openSheet(sheetIndex)
+                                onRemove: page.picker.deleteSheet(sheetIndex)
                             }
                         }
                     }

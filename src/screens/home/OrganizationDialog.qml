@@ -34,12 +34,7 @@ ModalDialog {
         onAccepted: dialog.save()
     }
 
-    footer: DialogButtonBox {
-        padding: 24
-        topPadding: 8
-        bottomPadding: 24
-        spacing: 8
-        background: null
+    footer: DialogButtonRow {
         AppButton {
             objectName: "organization-cancel-button"
             variant: "text"

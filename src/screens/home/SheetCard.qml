@@ -40,9 +40,7 @@ AppCard {
         Item { Layout.fillHeight: true }
         Label {
             text: card.date
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-            font.weight: Font.Bold
+            font: Theme.cardTitle
             color: card.imported ? Theme.onTertiaryContainer : Theme.onSurface
         }
         Label {

@@ -43,11 +43,7 @@ ModalDialog {
         }
     }
 
-    footer: DialogButtonBox {
-        padding: 24
-        topPadding: 8
-        bottomPadding: 24
-        background: null
+    footer: DialogButtonRow {
         AppButton {
             objectName: "technician-save-button"
             text: "Salva"

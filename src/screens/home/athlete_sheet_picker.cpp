@@ -1,6 +1,5 @@
 #include "screens/home/athlete_sheet_picker.h"
 
-#include <QVariantMap>
 #include <algorithm>
 #include <cmath>
 
@@ -42,39 +41,114 @@ QString displayDate(const LocalDateTime &dateTime)
 
 } // namespace AthleteSheetPicker
 
+SheetCardListModel::SheetCardListModel(std::vector<Card> cards, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_cards(std::move(cards))
+{ }
+
+int SheetCardListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant SheetCardListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Card &card = m_cards[std::size_t(index.row())];
+    const AthleteSheet &sheet = *card.sheet;
+    switch (role) {
+    case SheetIndexRole:
+        return card.sheetIndex;
+    case DateRole:
+        return AthleteSheetPicker::displayDate(sheet.sheetDate());
+    case AuthorRole:
+        return sheet.isImported() && !sheet.authorName().isEmpty()
+            ? QStringLiteral("Autore: ") + sheet.authorName()
+            : QString();
+    case SeasonRole: {
+        const QString season = sheet.text(u"stagione");
+        return season.isEmpty() ? QString() : QStringLiteral("Stagione ") + season;
+    }
+    case ImportedRole:
+        return sheet.isImported();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SheetCardListModel::roleNames() const
+{
+    return { { SheetIndexRole, "sheetIndex" }, { DateRole, "date" }, { AuthorRole, "author" },
+        { SeasonRole, "season" }, { ImportedRole, "imported" } };
+}
+
+SheetYearListModel::SheetYearListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+void SheetYearListModel::setSheets(const std::vector<SheetPtr> &sheets)
+{
+    beginResetModel();
+    // The views may still hold the old card models until the reset reaches them.
+    for (const Year &year : m_years)
+        year.cards->deleteLater();
+    m_years.clear();
+    for (YearGroup &group : AthleteSheetPicker::sheetsByYear(sheets)) {
+        std::vector<SheetCardListModel::Card> cards;
+        for (SheetPtr &sheet : group.sheets) {
+            const auto index = std::find(sheets.begin(), sheets.end(), sheet) - sheets.begin();
+            cards.push_back({ int(index), std::move(sheet) });
+        }
+        m_years.push_back({ group.year, new SheetCardListModel(std::move(cards), this) });
+    }
+    endResetModel();
+}
+
+int SheetYearListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_years.size());
+}
+
+QVariant SheetYearListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Year &year = m_years[std::size_t(index.row())];
+    switch (role) {
+    case YearRole:
+        return year.year;
+    case GridKeyRole:
+        return QStringLiteral("sheet-grid-%1").arg(year.year);
+    case SheetsRole:
+        return QVariant::fromValue(year.cards);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SheetYearListModel::roleNames() const
+{
+    return { { YearRole, "year" }, { GridKeyRole, "gridKey" }, { SheetsRole, "sheets" } };
+}
+
 AthleteSheetPickerState::AthleteSheetPickerState(std::vector<SheetPtr> sheets, QObject *parent)
     : PageRequest(parent)
     , m_sheets(std::move(sheets))
-{ }
+    , m_years(new SheetYearListModel(this))
+{
+    m_years->setSheets(m_sheets);
+}
 
 QString AthleteSheetPickerState::title() const
 {
     return m_sheets.empty() ? QString() : m_sheets.front()->displayName();
 }
 
-QVariantList AthleteSheetPickerState::years() const
+void AthleteSheetPickerState::refresh()
 {
-    QVariantList result;
-    for (const YearGroup &group : AthleteSheetPicker::sheetsByYear(m_sheets)) {
-        QVariantList cards;
-        for (const SheetPtr &sheet : group.sheets) {
-            const auto index = std::find(m_sheets.begin(), m_sheets.end(), sheet) - m_sheets.begin();
-            const QString author = sheet->isImported() && !sheet->authorName().isEmpty()
-                ? QStringLiteral("Autore: ") + sheet->authorName()
-                : QString();
-            const QString season = sheet->text(u"stagione");
-            cards.append(QVariantMap { { QStringLiteral("index"), int(index) },
-                { QStringLiteral("date"), AthleteSheetPicker::displayDate(sheet->sheetDate()) },
-                { QStringLiteral("author"), author },
-                { QStringLiteral("season"),
-                    season.isEmpty() ? QString() : QStringLiteral("Stagione ") + season },
-                { QStringLiteral("imported"), sheet->isImported() } });
-        }
-        result.append(QVariantMap { { QStringLiteral("year"), group.year },
-            { QStringLiteral("key"), QStringLiteral("sheet-grid-%1").arg(group.year) },
-            { QStringLiteral("sheets"), cards } });
-    }
-    return result;
+    m_years->setSheets(m_sheets);
+    emit changed();
 }
 
 void AthleteSheetPickerState::openSheet(int index)
