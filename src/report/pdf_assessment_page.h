@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/assessment_definitions.h"
+#include "report/pdf_document_theme.h"
+
+#include <span>
+
+class AthleteSheet;
+
+// The objective indicators of area 3.
+Report::BlockPtr metricsTable(ThemePtr theme, const AthleteSheet &sheet);
+
+// One assessment area: item table, radar and the blocks that follow it.
+void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet, const QString &title,
+    std::span<const AssessmentDefinition> items, const QString &radarTitle, Report::BlockList extras);
+
+// Areas 2, 3 and 4, each from a fresh page.
+void addAssessmentPages(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet);
