@@ -394,8 +394,7 @@ TEST(PdfExport, FailsWithAMessage)
 
 TEST(PdfExport, PrinterGetsTheSamePages)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("printed.pdf");
+    const QString path = QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-full-printed.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
