@@ -68,7 +68,7 @@ struct TempDatabase
 QStringList query(const QString &databasePath, const QString &sql);
 void execute(const QString &databasePath, const QString &sql);
 
-// Path of a file under ../shared/fixtures.
+// Path of a file under tests/fixtures.
 QString fixturePath(const QString &relative);
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
