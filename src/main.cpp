@@ -20,12 +20,18 @@ int main(int argc, char *argv[])
     if (DatabasePath::supportDirectory().isEmpty())
         qDebug() << "Velmora: no per-user data folder is available";
 
-    NativeFileDialogs fileDialogs;
-    SystemClock clock;
-    SecureRandomSource random;
-    AppComposition composition(AppDatabase::instance(), fileDialogs, clock, random);
-    QQmlApplicationEngine engine;
-    if (!composition.load(engine))
-        return 1;
-    return QApplication::exec();
+    int status = 0;
+    {
+        NativeFileDialogs fileDialogs;
+        SystemClock clock;
+        SecureRandomSource random;
+        AppComposition composition(AppDatabase::instance(), fileDialogs, clock, random);
+        QQmlApplicationEngine engine;
+        if (!composition.load(engine))
+            return 1;
+        status = QApplication::exec();
+    }
+    // The window and the screens are gone; what they handed to the database still ends whole.
+    AppDatabase::instance().waitForIdle();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "app/velmora_app.h"
 
 #include "database/app_database.h"
+#include "platform/async.h"
 #include "theme/theme.h"
 
 VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
@@ -13,10 +14,11 @@ VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
 void VelmoraApp::start()
 {
     // A failed load keeps the initial value for the whole run.
-    m_themeStore.load().then(this, [this](ThemeMode mode) { applyThemeMode(mode); }).onFailed(this, [] {});
-    m_brandingStore.load()
-        .then(this, [this](const BrandingSettings &settings) { applyBranding(settings); })
-        .onFailed(this, [] {});
+    Async::on(this, m_themeStore.load()).then([this](ThemeMode mode) { applyThemeMode(mode); }).onFailed([] {
+    });
+    Async::on(this, m_brandingStore.load())
+        .then([this](const BrandingSettings &settings) { applyBranding(settings); })
+        .onFailed([] {});
 }
 
 QFuture<void> VelmoraApp::changeTheme(ThemeMode mode)

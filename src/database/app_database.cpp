@@ -3,6 +3,7 @@
 #include "database/database_path_native.h"
 #include "database/schema.h"
 
+#include <QSemaphore>
 #include <sqlite3.h>
 
 AppDatabase::AppDatabase(PathResolver resolvePath, QObject *parent)
@@ -20,6 +21,7 @@ AppDatabase::AppDatabase(PathResolver resolvePath, QObject *parent)
 AppDatabase::~AppDatabase()
 {
     // Let the queued operations finish, then close the connection on its own thread.
+    waitForIdle();
     QMetaObject::invokeMethod(
         m_worker, [this] { m_connection.reset(); }, Qt::QueuedConnection);
     m_thread.quit();
@@ -39,6 +41,19 @@ AppDatabase &AppDatabase::instance()
 QFuture<void> AppDatabase::connection()
 {
     return run([](Sqlite::Connection &) {});
+}
+
+void AppDatabase::waitForIdle()
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    quint64 issued = 0;
+    do {
+        issued = m_issued.load();
+        QSemaphore done;
+        QMetaObject::invokeMethod(
+            m_worker, [&done] { done.release(); }, Qt::QueuedConnection);
+        done.acquire();
+    } while (issued != m_issued.load());
 }
 
 void AppDatabase::post(std::function<void(quint64)> task)

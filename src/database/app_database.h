@@ -35,6 +35,11 @@ public:
     // Completes once the connection is open, or fails with the opening's error.
     QFuture<void> connection();
 
+    // Blocks until every operation issued so far, and every one those issue in turn, has
+    // run. The process calls it on its way out, so that work handed to the database ends
+    // whole rather than being cut off by the exit. Not to be called on the worker.
+    void waitForIdle();
+
     // Runs `work(connection)` on the worker; the future carries its result or exception.
     template<typename F> auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
     {

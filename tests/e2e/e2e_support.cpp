@@ -23,6 +23,12 @@ E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
 
 E2eApp::~E2eApp()
 {
+    close();
+}
+
+void E2eApp::close()
+{
+    // The order of main(): the window, then the screens, then what they left to the database.
     m_engine.reset();
     m_composition.reset();
     m_database.reset();
@@ -30,8 +36,9 @@ E2eApp::~E2eApp()
 
 QQuickWindow *E2eApp::window() const
 {
-    return m_engine->rootObjects().isEmpty() ? nullptr
-                                             : qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    return !m_engine || m_engine->rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
 }
 
 namespace {

@@ -23,6 +23,10 @@ public:
     explicit E2eApp(const std::function<void(const QString &databasePath)> &prepareData = {});
     ~E2eApp();
 
+    // Closes the window and ends the app as the process does on exit, whatever is pending;
+    // the data folder stays until the E2eApp goes.
+    void close();
+
     QString databasePath() const { return m_databasePath; }
     AppDatabase &database() { return *m_database; }
     QQuickWindow *window() const;

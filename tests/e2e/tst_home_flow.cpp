@@ -74,6 +74,8 @@ private slots:
     void importAndExportFromTheToolbar();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
+    void closingWithSomethingPendingEndsCleanly_data();
+    void closingWithSomethingPendingEndsCleanly();
 };
 
 void HomeFlow::firstStartToDeletion()
@@ -352,6 +354,65 @@ void HomeFlow::unusableDatabaseStillOpensTheWindow()
         QCOMPARE(readFile(blocked), QByteArray("a file where the data folder should be"));
     else
         QCOMPARE(readFile(app.databasePath()), junk);
+}
+
+void HomeFlow::closingWithSomethingPendingEndsCleanly_data()
+{
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QStringList>("sheetCounts"); // what the database may hold afterwards
+    QTest::newRow("start-up reads") << "start-up" << QStringList { "3" };
+    QTest::newRow("technician prompt") << "technician" << QStringList { "3" };
+    QTest::newRow("editor") << "editor" << QStringList { "4" };
+    QTest::newRow("sheet picker") << "picker" << QStringList { "3" };
+    QTest::newRow("deletion to confirm") << "confirmation" << QStringList { "3" };
+    QTest::newRow("organization dialog") << "organization" << QStringList { "3" };
+    // Whole or not at all, depending on how far the import had gone.
+    QTest::newRow("import") << "import" << QStringList { "3", "7" };
+}
+
+// Closing the window at any moment ends the app without tripping over what is still
+// pending: a dialog or page left open, a database operation on its way.
+void HomeFlow::closingWithSomethingPendingEndsCleanly()
+{
+    QFETCH(QString, pending);
+    QFETCH(QStringList, sheetCounts);
+    E2eApp app([&](const QString &path) {
+        if (pending == u"technician")
+            writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+        else
+            legacyDatabaseWithTechnician(path);
+    });
+    const QString databasePath = app.databasePath();
+    auto clickAndWait = [&](const QString &button, const QString &shown) {
+        app.click(app.find(button));
+        return app.waitFor([&] { return app.find(shown); });
+    };
+    if (pending == u"technician") {
+        QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("technician-dialog")); }));
+    } else if (pending != u"start-up") {
+        QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+        if (pending == u"editor") {
+            QVERIFY(clickAndWait(QStringLiteral("add-sheet-button"), QStringLiteral("athlete-form-page")));
+        } else if (pending == u"picker" || pending == u"confirmation") {
+            QVERIFY(clickAndWait(QStringLiteral("athlete-card"), QStringLiteral("athlete-sheet-picker")));
+            if (pending == u"confirmation") {
+                QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("delete-sheet-button")); }));
+                QVERIFY(
+                    clickAndWait(QStringLiteral("delete-sheet-button"), QStringLiteral("confirm-dialog")));
+            }
+        } else if (pending == u"organization") {
+            QVERIFY(
+                clickAndWait(QStringLiteral("organization-button"), QStringLiteral("organization-dialog")));
+        } else if (pending == u"import") {
+            app.dialogs.openAnswers
+                = { readFile(fixturePath(QStringLiteral("backup/other-installation.zov"))) };
+            app.click(app.find(QStringLiteral("import-database-button")));
+        }
+    }
+
+    app.close();
+    QVERIFY(sheetCounts.contains(
+        query(databasePath, QStringLiteral("SELECT count(*) FROM athlete_sheets")).value(0)));
 }
 
 QTEST_MAIN(HomeFlow)

@@ -139,6 +139,19 @@ TEST(AppDatabase, SimultaneousFirstRequestsShareOneOpening)
     EXPECT_EQ(resolves, 1);
 }
 
+TEST(AppDatabase, WaitForIdleAlsoWaitsForWorkIssuedByWorkUnderWay)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    // The second write is issued on the worker, once the first has finished.
+    settings.write(QStringLiteral("a"), QStringLiteral("1")).then([settings] {
+        return settings.write(QStringLiteral("b"), QStringLiteral("2"));
+    });
+    db.database->waitForIdle();
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT setting_key, value FROM settings ORDER BY 1")),
+        (QStringList { "a|1", "b|2" }));
+}
+
 class LegacyMigration : public ::testing::Test
 {
 protected:

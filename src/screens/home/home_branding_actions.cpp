@@ -2,6 +2,7 @@
 
 #include "app/velmora_app.h"
 #include "models/text_rules.h"
+#include "platform/async.h"
 #include "platform/file_dialogs.h"
 #include "screens/home/home_screen.h"
 #include "screens/page_requests.h"
@@ -15,7 +16,7 @@ QFuture<void> HomeBrandingActions::editOrganization()
     HomeScreenState *home = &m_home;
     auto *request = new TextInputRequest(home->app().branding().organization(), home);
     emit home->organizationRequested(request);
-    return request->result().then(home, [home, request](const std::optional<QString> &name) {
+    return Async::on(home, request->result()).then([home, request](const std::optional<QString> &name) {
         request->deleteLater();
         if (name)
             home->app().changeBranding(home->app().branding().copyWith(TextRules::trim(*name)));
@@ -28,11 +29,10 @@ QFuture<void> HomeBrandingActions::pickLogo()
     static const FileFilter images { QStringLiteral("Immagini"),
         { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
             QStringLiteral("png"), QStringLiteral("webp") } };
-    return home->m_services.fileDialogs.openFile(QString(), images)
-        .then(home,
-            [home](const std::optional<QByteArray> &bytes) {
-                if (bytes && !bytes->isEmpty())
-                    home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
-            })
-        .onFailed(home, [] {});
+    return Async::on(home, home->m_services.fileDialogs.openFile(QString(), images))
+        .then([home](const std::optional<QByteArray> &bytes) {
+            if (bytes && !bytes->isEmpty())
+                home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
+        })
+        .onFailed([] {});
 }

@@ -1,5 +1,6 @@
 #include "screens/home/home_database_actions.h"
 
+#include "platform/async.h"
 #include "screens/home/home_screen.h"
 
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
@@ -19,7 +20,8 @@ QFuture<void> HomeDatabaseActions::importDatabase()
     HomeScreenState *home = &m_home;
     return runBackupAction(
         [home] { return home->m_backupService.importDatabase(); }, QStringLiteral("Database importato"))
-        .then(home, [home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
+        // The action's outcome arrives on the screen's thread, and only while the screen lives.
+        .then([home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
@@ -33,21 +35,20 @@ QFuture<bool> HomeDatabaseActions::runBackupAction(
     } catch (...) {
         started = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
-    return started
-        .then(home,
-            [home, successMessage](bool done) {
-                if (done)
-                    emit home->messageRequested(successMessage);
-                return done;
-            })
-        .onFailed(home,
-            [home](const std::exception &error) {
-                emit home->messageRequested(
-                    QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
-                return false;
-            })
-        .onFailed(home, [home] {
+    // One continuation takes every outcome: onFailed() after a cancelled QFuture<bool> (the
+    // screen closed meanwhile) would read a result that is not there.
+    return Async::on(home, started).then([home, successMessage](QFuture<bool> outcome) {
+        try {
+            const bool done = outcome.result();
+            if (done)
+                emit home->messageRequested(successMessage);
+            return done;
+        } catch (const std::exception &error) {
+            emit home->messageRequested(
+                QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
+        } catch (...) {
             emit home->messageRequested(QStringLiteral("Operazione non riuscita: errore sconosciuto"));
-            return false;
-        });
+        }
+        return false;
+    });
 }

@@ -1,10 +1,11 @@
 #include "screens/home/home_screen.h"
 
 #include "app/velmora_app.h"
+#include "platform/async.h"
 #include "platform/clock.h"
+#include "screens/editor/sheet_editor_request.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
-#include "screens/editor/sheet_editor_request.h"
 #include "screens/sheet_photo_provider.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void HomeScreenState::rebuild()
 
 QFuture<void> HomeScreenState::load()
 {
-    return m_repository.findAll().then(this, [this](std::vector<SheetPtr> sheets) {
+    return Async::on(this, m_repository.findAll()).then([this](std::vector<SheetPtr> sheets) {
         m_sheets = std::move(sheets);
         if (m_loading) {
             m_loading = false;
@@ -84,7 +85,9 @@ QFuture<void> HomeScreenState::newSheetFor(const SheetPtr &representative)
 QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 {
     m_sheets.push_back(sheet);
-    return m_repository.save(*sheet).then(this, [this, sheet] { return openSheet(sheet); }).unwrap();
+    return Async::on(this, m_repository.save(*sheet))
+        .then([this, sheet] { return openSheet(sheet); })
+        .unwrap();
 }
 
 QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
@@ -92,20 +95,18 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
     SheetPhotoProvider::publish(*sheet);
     auto *request = new SheetEditorRequest(sheet, m_app.branding().title(), this);
     connect(request, &SheetEditorRequest::saveRequested, this,
-        [this, sheet] { m_repository.save(*sheet).then(this, [this] { rebuild(); }); });
+        [this, sheet] { Async::on(this, m_repository.save(*sheet)).then([this] { rebuild(); }); });
     ++m_pagesOpen;
     QFuture<void> closed = request->closed();
     emit editorRequested(request);
-    return closed
-        .then(this,
-            [this, sheet, request] {
-                --m_pagesOpen;
-                request->deleteLater();
-                // Stored once more on closing, changed or not.
-                return m_repository.save(*sheet);
-            })
-        .unwrap()
-        .then(this, [this] { rebuild(); });
+    auto storeOnClosing = [this, sheet, request] {
+        --m_pagesOpen;
+        request->deleteLater();
+        // Stored once more on closing, changed or not.
+        return m_repository.save(*sheet);
+    };
+    const QFuture<void> stored = Async::on(this, closed).then(storeOnClosing).unwrap();
+    return Async::on(this, stored).then([this] { rebuild(); });
 }
 
 QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
@@ -126,7 +127,7 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
     ++m_pagesOpen;
     QFuture<void> closed = picker->closed();
     emit pickerRequested(picker);
-    return closed.then(this, [this, picker] {
+    return Async::on(this, closed).then([this, picker] {
         --m_pagesOpen;
         picker->deleteLater();
         rebuild();
@@ -142,28 +143,26 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
         QStringLiteral("Elimina"), this);
     QFuture<bool> answer = request->answer();
     emit confirmationRequested(request);
-    return answer
-        .then(this,
-            [this, list, single, request](bool yes) -> QFuture<void> {
-                request->deleteLater();
-                if (!yes)
-                    return QtFuture::makeReadyFuture();
-                std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
-                    return std::find(list.begin(), list.end(), sheet) != list.end();
-                });
-                rebuild();
-                // Deleted one after another; the chain runs to its end even if the screen goes.
-                QFuture<void> chain = QtFuture::makeReadyFuture();
-                const AthleteRepository repository = m_repository;
-                for (const SheetPtr &sheet : list) {
-                    chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); })
-                                .unwrap();
-                }
-                return chain.then(this, [this, single] {
-                    if (single && m_pagesOpen > 0)
-                        emit closeTopPageRequested();
-                });
-            })
+    return Async::on(this, answer)
+        .then([this, list, single, request](bool yes) -> QFuture<void> {
+            request->deleteLater();
+            if (!yes)
+                return QtFuture::makeReadyFuture();
+            std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
+                return std::find(list.begin(), list.end(), sheet) != list.end();
+            });
+            rebuild();
+            // Deleted one after another; the chain runs to its end even if the screen goes.
+            QFuture<void> chain = QtFuture::makeReadyFuture();
+            const AthleteRepository repository = m_repository;
+            for (const SheetPtr &sheet : list) {
+                chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); }).unwrap();
+            }
+            return Async::on(this, chain).then([this, single] {
+                if (single && m_pagesOpen > 0)
+                    emit closeTopPageRequested();
+            });
+        })
         .unwrap();
 }
 
