@@ -35,8 +35,9 @@ void prepareApplication()
     if (prepared)
         return;
     prepared = true;
+    // No display name: the X11 platform plug-in would append it to every window title,
+    // and the title the window manager shows must be the branding title alone.
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     Theme::registerFonts();
     QGuiApplication::setFont(QFont(Theme::instance().fontFamily()));
