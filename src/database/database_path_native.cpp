@@ -41,7 +41,9 @@ void migrateLegacyDatabaseIfNeeded(const QString &newPath, const QString &legacy
     if (QFileInfo::exists(newPath) || legacyFolder.isEmpty())
         return;
     const QString legacyPath = QDir(legacyFolder).filePath(QLatin1String(fileName));
-    if (normalized(legacyPath) == normalized(newPath) || !QFileInfo::exists(legacyPath))
+    // Only files count, here and for the companions: a folder bearing one of these names
+    // cannot be copied, and trying would fail every start before the database opens.
+    if (normalized(legacyPath) == normalized(newPath) || !QFileInfo(legacyPath).isFile())
         return;
     if (!QDir().mkpath(QFileInfo(newPath).absolutePath()))
         fail(QStringLiteral("Impossibile creare la cartella %1").arg(QFileInfo(newPath).absolutePath()));
@@ -51,7 +53,7 @@ void migrateLegacyDatabaseIfNeeded(const QString &newPath, const QString &legacy
     std::vector<std::pair<QString, QString>> copies;
     for (const char *suffix : { "-wal", "-shm", "-journal" }) {
         const QString source = legacyPath + QLatin1String(suffix);
-        if (QFileInfo::exists(source))
+        if (QFileInfo(source).isFile())
             copies.emplace_back(source, newPath + QLatin1String(suffix));
     }
     copies.emplace_back(legacyPath, newPath);

@@ -20,10 +20,11 @@ QString resolveDatabasePath(const QString &supportDir, const QString &legacyFold
 // The per-user data directory (QStandardPaths, so XDG_DATA_HOME moves it).
 QString supportDirectory();
 
-// Copies <legacyFolder>/velmora.sqlite and its -wal, -shm and -journal companions to
-// `newPath` when no file is there yet. The copies are written under temporary names and
-// renamed at the end, the main file last, so a copy that fails part-way leaves no new
-// database behind and the next start tries again. The legacy files stay where they are.
+// Copies the file <legacyFolder>/velmora.sqlite and its -wal, -shm and -journal companion
+// files to `newPath` when nothing is there yet; folders bearing those names are ignored.
+// The copies are written under temporary names and renamed at the end, the main file
+// last, so a copy that fails part-way leaves no new database behind and the next start
+// tries again. The legacy files stay where they are.
 void migrateLegacyDatabaseIfNeeded(const QString &newPath, const QString &legacyFolder);
 
 } // namespace DatabasePath

@@ -193,14 +193,50 @@ TEST_F(LegacyMigration, AnExistingNewFileWins)
 
 TEST_F(LegacyMigration, ACopyThatFailsPartWayLeavesNothingAndIsRetried)
 {
-    // A companion that cannot be copied (a folder in its place) fails the migration.
-    QDir().mkpath(legacy + QStringLiteral("/velmora.sqlite-journal"));
+    // The companion is copied, then the main file cannot be written (a folder stands where
+    // its copy goes): nothing may stay behind, or the next start would take it as done.
+    writeFile(legacy + QStringLiteral("/velmora.sqlite-wal"), "wal bytes");
+    const QString blocker = newPath + QStringLiteral(".part");
+    QDir().mkpath(blocker);
     EXPECT_THROW(DatabasePath::resolveDatabasePath(support, legacy), std::runtime_error);
     EXPECT_EQ(QDir(support + QStringLiteral("/velmora")).entryList(QDir::Files), QStringList());
 
-    QDir(legacy + QStringLiteral("/velmora.sqlite-journal")).removeRecursively();
+    QDir(blocker).removeRecursively();
     DatabasePath::resolveDatabasePath(support, legacy);
     EXPECT_EQ(readFile(newPath), readFile(v1Fixture));
+    EXPECT_EQ(readFile(newPath + QStringLiteral("-wal")), "wal bytes");
+}
+
+// Only files count: a folder bearing the database's name, or a companion's, is no legacy
+// database and must not keep the app from starting.
+TEST(LegacyMigrationFolders, AreNoLegacyDatabaseAndTheAppStillStarts)
+{
+    struct Case
+    {
+        const char *folder;
+        bool legacyFileCopied;
+    };
+    for (const Case &c : { Case { "velmora.sqlite", false }, Case { "velmora.sqlite-wal", true },
+             Case { "velmora.sqlite-shm", true }, Case { "velmora.sqlite-journal", true } }) {
+        SCOPED_TRACE(c.folder);
+        QTemporaryDir root;
+        const QString legacy = root.filePath(QStringLiteral("cwd/databases"));
+        const QString support = root.filePath(QStringLiteral("share"));
+        const QString path = support + QStringLiteral("/velmora/velmora.sqlite");
+        QDir().mkpath(legacy + QLatin1Char('/') + QLatin1String(c.folder));
+        if (c.legacyFileCopied)
+            writeFile(legacy + QStringLiteral("/velmora.sqlite"), readFile(v1Fixture));
+
+        for (int start = 0; start < 2; ++start) {
+            AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
+            const auto sheets = await(AthleteRepository(database).findAll());
+            EXPECT_EQ(sheets.size(), c.legacyFileCopied ? 3u : 0u) << "start " << start;
+        }
+        EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+        EXPECT_EQ(QDir(support + QStringLiteral("/velmora")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList());
+        EXPECT_TRUE(QFileInfo(legacy + QLatin1Char('/') + QLatin1String(c.folder)).isDir());
+    }
 }
 
 TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
