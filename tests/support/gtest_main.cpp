@@ -7,6 +7,9 @@ int main(int argc, char **argv)
 {
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Local dates and times are checked against literals: every run uses the same zone,
+    // the coaches' own, one hour ahead of UTC in winter and two in summer.
+    qputenv("TZ", "Europe/Rome");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -216,7 +216,7 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
         .isImported = true });
     previous.entry(QStringLiteral("sec2_01")).score = 5;
 
-    // 2025-03-05 09:00:00.000123 UTC; the date is taken on the local clock.
+    // 2025-03-05 09:00:00.000123 UTC, 10:00 in Rome.
     const qint64 now = 1741165200000123;
     AthleteSheet next = AthleteSheet::newForAthlete(previous, now);
     EXPECT_EQ(next.id(), u"1741165200000123");
@@ -230,12 +230,37 @@ TEST(AthleteSheet, NewForAthleteCarriesOnlyTheIdentity)
     EXPECT_EQ(order, expected);
     EXPECT_EQ(next.text(u"societa"), u"v-societa");
     EXPECT_EQ(next.text(u"idAtleta"), QString());
-    EXPECT_EQ(next.text(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(now).date()));
+    EXPECT_EQ(next.text(u"dataScheda"), u"2025-03-05");
     EXPECT_EQ(next.photoBytes(), previous.photoBytes());
     EXPECT_TRUE(next.checks().empty());
     EXPECT_EQ(next.entry(QStringLiteral("sec2_01")).score, 0);
     EXPECT_EQ(next.authorName(), QString());
     EXPECT_FALSE(next.isImported());
+}
+
+TEST(AthleteSheet, ANewSheetIsDatedOnTheLocalCalendar)
+{
+    // The tests run in Rome's zone (see gtest_main.cpp), one or two hours ahead of UTC.
+    const struct
+    {
+        qint64 now;
+        const char *sheetDate;
+        const char *createdAt;
+    } cases[] = {
+        { 1741165200000123, "2025-03-05", "2025-03-05T10:00:00.000123" },
+        { 1741131000000000, "2025-03-05", "2025-03-05T00:30:00.000" }, // still 4 March in UTC
+        { 1751322600000000, "2025-07-01", "2025-07-01T00:30:00.000" }, // summer time: UTC+2
+        { 1735689599999999, "2025-01-01", "2025-01-01T00:59:59.999999" },
+    };
+    const AthleteSheet previous({ .id = QStringLiteral("1"),
+        .createdAt = {},
+        .updatedAt = {},
+        .fields = { { QStringLiteral("dataScheda"), QStringLiteral("2020-01-01") } } });
+    for (const auto &c : cases) {
+        const AthleteSheet next = AthleteSheet::newForAthlete(previous, c.now);
+        EXPECT_EQ(next.text(u"dataScheda"), QLatin1String(c.sheetDate)) << c.now;
+        EXPECT_EQ(next.createdAt().toString(), QLatin1String(c.createdAt)) << c.now;
+    }
 }
 
 TEST(AthleteSheet, JsonHasTheMembersInOrder)

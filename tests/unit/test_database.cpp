@@ -48,11 +48,45 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
             QStringList { "athlete_sheets|athlete_id|id|CASCADE" })
             << table;
     }
-    EXPECT_EQ(
-        query(path,
-            QStringLiteral("SELECT name, \"notnull\", dflt_value FROM pragma_table_info('athlete_sheets')")),
-        (QStringList { "id|0|∅", "created_at|1|∅", "updated_at|1|∅", "photo|0|∅", "author_first_name|1|''",
-            "author_last_name|1|''", "is_imported|1|0" }));
+    // Columns in order: name, type, NOT NULL, default, position in the primary key.
+    const std::pair<const char *, QStringList> tables[] = {
+        { "athlete_sheets",
+            { "id|TEXT|0|∅|1", "created_at|TEXT|1|∅|0", "updated_at|TEXT|1|∅|0", "photo|BLOB|0|∅|0",
+                "author_first_name|TEXT|1|''|0", "author_last_name|TEXT|1|''|0",
+                "is_imported|INTEGER|1|0|0" } },
+        { "athlete_fields", { "athlete_id|TEXT|1|∅|1", "field_key|TEXT|1|∅|2", "value|TEXT|1|∅|0" } },
+        { "athlete_checks", { "athlete_id|TEXT|1|∅|1", "check_key|TEXT|1|∅|2", "value|INTEGER|1|∅|0" } },
+        { "assessments",
+            { "athlete_id|TEXT|1|∅|1", "assessment_id|TEXT|1|∅|2", "score|INTEGER|1|∅|0",
+                "priority|TEXT|1|∅|0", "notes|TEXT|1|∅|0" } },
+        { "settings", { "setting_key|TEXT|0|∅|1", "value|TEXT|1|∅|0" } },
+    };
+    for (const auto &[table, columns] : tables) {
+        EXPECT_EQ(
+            query(path,
+                QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')")
+                    .arg(QLatin1String(table))),
+            columns)
+            << table;
+    }
+
+    // A check is 0 or 1, and a sheet has one row per check key.
+    execute(path,
+        QStringLiteral(
+            "INSERT INTO athlete_sheets (id, created_at, updated_at) VALUES ('s', '', ''), ('t', '', '');"
+            "INSERT INTO athlete_checks VALUES ('s', 'on', 1), ('s', 'off', 0), ('t', 'on', 1)"));
+    const auto refusal = [&](const char *sql) {
+        try {
+            execute(path, QString::fromLatin1(sql));
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal("INSERT INTO athlete_checks VALUES ('s', 'due', 2)"),
+        u"CHECK constraint failed: value IN (0, 1)");
+    EXPECT_EQ(refusal("INSERT INTO athlete_checks VALUES ('s', 'on', 0)"),
+        u"UNIQUE constraint failed: athlete_checks.athlete_id, athlete_checks.check_key");
 }
 
 TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
@@ -75,6 +109,30 @@ TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
                   QStringLiteral("SELECT count(*) FROM athlete_fields WHERE athlete_id = "
                                  "'1700000000000001'")),
         QStringList { "0" });
+}
+
+TEST(AppDatabase, AnUpgradeThatFailsPartWayChangesNothingAndIsTriedAgain)
+{
+    TempDatabase db(v1Fixture);
+    // The second column is there already: the first step has run when the second fails.
+    execute(db.path, QStringLiteral("ALTER TABLE athlete_sheets ADD COLUMN author_last_name TEXT"));
+    const QString columnsQuery = QStringLiteral("SELECT name FROM pragma_table_info('athlete_sheets')");
+    const QStringList columnsBefore = query(db.path, columnsQuery);
+    const QStringList sheetsBefore
+        = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id"));
+
+    EXPECT_EQ(failureMessage(db.database->connection()), u"duplicate column name: author_last_name");
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "1" });
+    EXPECT_EQ(query(db.path, columnsQuery), columnsBefore);
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id")), sheetsBefore);
+
+    // The next request opens the file again and runs the whole upgrade.
+    execute(db.path, QStringLiteral("ALTER TABLE athlete_sheets DROP COLUMN author_last_name"));
+    await(db.database->connection());
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(db.path, columnsQuery),
+        (QStringList { "id", "created_at", "updated_at", "photo", "author_first_name", "author_last_name",
+            "is_imported" }));
 }
 
 TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedVersionTwo)

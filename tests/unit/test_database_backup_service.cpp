@@ -112,7 +112,8 @@ struct Installation
             .checks = { { QStringLiteral("divOlimpico"), true } },
             .authorFirstName = authorFirst,
             .authorLastName = authorLast });
-        sheet.entry(QStringLiteral("sec2_01")) = AssessmentEntry { 3, QStringLiteral("M"), QStringLiteral("ok") };
+        sheet.entry(QStringLiteral("sec2_01"))
+            = AssessmentEntry { 3, QStringLiteral("M"), QStringLiteral("ok") };
         await(AthleteRepository(*db.database).save(sheet));
     }
 
@@ -628,6 +629,29 @@ TEST(DatabaseBackupMerge, KnownSheetsAreSkippedAndOnlyInsertedOnesAreNumbered)
                                         .arg(QLatin1String(table)))),
             payloadRows(payload, table, ids));
     }
+}
+
+TEST(DatabaseBackupMerge, EachInsertedSheetTakesTheClockWhenItIsInserted)
+{
+    Installation local;
+    local.saveSheet(QStringLiteral("1735000000000000"), QStringLiteral("Neri"), QStringLiteral("Ada"),
+        QStringLiteral("2025-03-07"), QStringLiteral("Mario"), QStringLiteral("Rossi"));
+    SteppingClock clock { importMicros };
+    DatabaseBackupService service { *local.db.database, local.codec, local.dialogs, clock };
+
+    const Json payload = payloadOf({
+        { "a", "Neri", "Ada", "2025-03-07", "Mario", "Rossi" }, // present: skipped
+        { "b", "Bianchi", "Luca", "2025-03-07", "Mario", "Rossi" },
+        { "c", "Bianchi", "Luca", "2025-03-07", "Mario", "Rossi" }, // twin of b: skipped
+        { "d", "Verdi", "Anna", "2025-03-08", "Mario", "Rossi" },
+        { "e", "Gialli", "Ugo", "2025-03-09", "Mario", "Rossi" },
+    });
+    EXPECT_EQ(await(service.mergeBackup(payload)), 3);
+    EXPECT_EQ(local.rows(QStringLiteral("SELECT id, value FROM athlete_sheets JOIN athlete_fields "
+                                        "ON athlete_id = id AND field_key = 'cognome' "
+                                        "WHERE id LIKE 'import%' ORDER BY id")),
+        (QStringList { "import_1718000000000000_0|Bianchi", "import_1718000000000001_1|Verdi",
+            "import_1718000000000002_2|Gialli" }));
 }
 
 TEST(DatabaseBackupMerge, OwnBackupAddsOnlyTheTwinOfASheetWithoutAuthor)

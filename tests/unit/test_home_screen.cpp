@@ -297,8 +297,8 @@ TEST_F(HomeScreenTest, ANewSheetIsStoredWithTodayAndTheAuthorThenSavedAgainOnClo
     EXPECT_EQ(events.back(), u"editor Nuovo atleta");
     const SheetPtr created = home.sheets().back();
     EXPECT_EQ(created->id(), u"1741165200000000");
-    EXPECT_EQ(
-        created->text(u"dataScheda"), isoDateText(LocalDateTime::fromEpochMicros(1741165200000000).date()));
+    EXPECT_EQ(created->text(u"dataScheda"), u"2025-03-05");
+    EXPECT_EQ(created->createdAt().toString(), u"2025-03-05T10:00:00.000");
     EXPECT_EQ(created->authorName(), u"Rossi Mario");
     EXPECT_EQ(storedIds(), QStringList { "1741165200000000" });
 

@@ -271,6 +271,23 @@ protected:
             QStringLiteral("SELECT author_last_name, author_first_name FROM athlete_sheets "
                            "ORDER BY id"));
     }
+
+    // Everything of the sheets but their authors: what attribution must leave alone.
+    QStringList allButAuthors()
+    {
+        return query(db.path,
+            QStringLiteral("SELECT id, created_at, updated_at, hex(photo), is_imported FROM athlete_sheets "
+                           "ORDER BY id"));
+    }
+
+    // Sheets that differ in what attribution must keep: one imported, one with a photo.
+    void varySheets()
+    {
+        await(db.database->connection());
+        execute(db.path,
+            QStringLiteral("UPDATE athlete_sheets SET is_imported = 1 WHERE id = '1700000000000001';"
+                           "UPDATE athlete_sheets SET photo = x'89504e47' WHERE id = '1700000000000002'"));
+    }
 };
 
 TEST_F(TechnicianRepositoryTest, IncompleteNamesReadAsNoneAndAttributeNothing)
@@ -285,26 +302,29 @@ TEST_F(TechnicianRepositoryTest, IncompleteNamesReadAsNoneAndAttributeNothing)
 
 TEST_F(TechnicianRepositoryTest, SaveStoresTrimmedNamesAndAttributesSheetsWithoutAuthor)
 {
-    await(db.database->connection());
+    varySheets();
     execute(db.path,
         QStringLiteral("UPDATE athlete_sheets SET author_first_name = 'Anna' "
                        "WHERE id = '1700000000000003'"));
+    const QStringList before = allButAuthors();
     await(technicians.save(Technician { QStringLiteral("  Mario "), QStringLiteral("\u00a0Rossi ") }));
     EXPECT_EQ(await(settings.read(QStringLiteral("technician_first_name"))), QStringLiteral("Mario"));
     EXPECT_EQ(await(settings.read(QStringLiteral("technician_last_name"))), QStringLiteral("Rossi"));
     EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "|Anna" }));
-    const QStringList updated
-        = query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets"));
+    EXPECT_EQ(allButAuthors(), before);
     EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
-    EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at, is_imported FROM athlete_sheets")), updated);
+    EXPECT_EQ(allButAuthors(), before);
 }
 
 TEST_F(TechnicianRepositoryTest, ReadingACompleteTechnicianAttributesLegacySheets)
 {
+    varySheets();
+    const QStringList before = allButAuthors();
     await(settings.write(QStringLiteral("technician_first_name"), QStringLiteral("Mario")));
     await(settings.write(QStringLiteral("technician_last_name"), QStringLiteral("Rossi")));
     EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "Rossi|Mario" }));
+    EXPECT_EQ(allButAuthors(), before);
     const QStringList after = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id"));
     await(technicians.read());
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY id")), after);
