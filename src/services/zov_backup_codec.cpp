@@ -1,7 +1,7 @@
 // The keystream costs two SHA-256 compressions per 32-byte block, and the one-shot HMAC() or EVP_MAC
-// set-up around them costs over ten times more than the compressions themselves. Driving the
-// compression function directly from precomputed HMAC states needs the low-level SHA256_* API,
-// deprecated in OpenSSL 3 but still exported by every 3.x build; only this file uses it.
+// interfaces would set the key up again around every block, work that outweighs the compressions.
+// Driving the compression function directly from precomputed HMAC states needs the low-level
+// SHA256_* API, deprecated in OpenSSL 3 but still exported by every 3.x build; only this file uses it.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "services/zov_backup_codec.h"
@@ -110,7 +110,6 @@ void storeState(const SHA256_CTX &ctx, uchar *out)
 // Blocks go in batches, all inner compressions before all outer ones: consecutive compressions are
 // then independent, so the processor can overlap them, and none reads a block whose bytes were stored
 // just before (a wide load over narrower stores cannot be forwarded and waits for them to retire).
-// This made encryption as a whole about 1.4 times faster than one block at a time.
 // The counter would wrap after 128 GiB, far beyond any backup held in memory.
 void applyKeystream(const uchar *in, uchar *out, qsizetype size, const uchar *nonce)
 {
@@ -174,8 +173,8 @@ bool constantTimeEquals(const uchar *a, qsizetype aSize, const uchar *b, qsizety
 }
 
 // A buffer for a whole output, left unwritten. A large one comes straight from mmap, and faulting its
-// pages in one 4 KiB page at a time can cost more than the hashing that fills them: on virtual machines
-// a first touch may cost tens of microseconds. Transparent huge pages take one fault per 2 MiB instead.
+// pages in one 4 KiB page at a time can cost more than the hashing that fills them, above all on
+// virtual machines. Transparent huge pages take one fault per 2 MiB instead.
 // Many systems only grant them to ranges that ask (transparent_hugepage/enabled = madvise), so the
 // buffer's 2 MiB ranges ask before anything is written to them. Where the advice is unknown or
 // refused, the buffer simply stays on small pages.
