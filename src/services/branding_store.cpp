@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "models/text_rules.h"
+#include "services/base64.h"
 
 #include <stdexcept>
 
@@ -21,11 +22,10 @@ QFuture<BrandingSettings> BrandingStore::load() const
         const std::optional<QString> organization = SettingsRepository::read(connection, organizationKey);
         std::optional<QByteArray> logoBytes;
         if (logo && !logo->isEmpty()) {
-            auto decoded
-                = QByteArray::fromBase64Encoding(logo->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
+            const QByteArray text = logo->toUtf8();
+            logoBytes = Base64::decode(std::string_view(text.constData(), std::size_t(text.size())));
+            if (!logoBytes)
                 throw std::runtime_error("Logo memorizzato non valido");
-            logoBytes = *decoded;
         }
         return BrandingSettings(organization.value_or(QString()), logoBytes);
     });
@@ -35,7 +35,7 @@ QFuture<void> BrandingStore::save(const BrandingSettings &settings) const
 {
     const QString organization = TextRules::trim(settings.organization());
     const QString logo = settings.logoBytes() && !settings.logoBytes()->isEmpty()
-        ? QString::fromLatin1(settings.logoBytes()->toBase64())
+        ? QString::fromLatin1(Base64::encode(*settings.logoBytes()))
         : QString();
     // Not one transaction: when the logo write fails the organization stays stored.
     return m_settings.database().run([organization, logo](Sqlite::Connection &connection) {

@@ -5,6 +5,7 @@
 #include "models/text_rules.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "services/base64.h"
 #include "services/zov_backup_codec.h"
 
 #include <QCoreApplication>
@@ -92,13 +93,10 @@ const std::string *bytesText(const Json &value)
 
 QByteArray decodeBase64(const std::string &text, std::string_view member)
 {
-    auto decoded
-        = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-            QByteArray::AbortOnBase64DecodingErrors);
+    std::optional<QByteArray> decoded = Base64::decode(text);
     if (!decoded)
         fail("Dati base64 non validi in \"" + std::string(member) + "\"");
-    // fromRawData shares the JSON's buffer; detach so the bytes own their storage.
-    return QByteArray(decoded.decoded.constData(), decoded.decoded.size());
+    return *std::move(decoded);
 }
 
 // A text member: absent or null gives `fallback`, anything but text is an error.
@@ -380,7 +378,7 @@ DatabaseBackupService::Json DatabaseBackupService::encodeRow(const Row &row)
             [&](const auto &value) {
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, QByteArray>)
-                    json[column.name] = Json { { "bytes", value.toBase64().toStdString() } };
+                    json[column.name] = Json { { "bytes", Base64::encode(value).toStdString() } };
                 else
                     json[column.name] = value;
             },

@@ -518,6 +518,12 @@ const FailureCase failureCases[] = {
         Expect::Exactly, "Dati non validi" },
     { "PhotoNotBase64", changed([](Json &p) { sheet(p, 4)["photo"]["bytes"] = "iVBO*w0K"; }),
         Expect::AnyError },
+    { "PhotoBase64WithoutPadding", changed([](Json &p) { sheet(p, 4)["photo"]["bytes"] = "QQ"; }),
+        Expect::AnyError },
+    { "PhotoBase64WithSpareBitsSet", changed([](Json &p) { sheet(p, 4)["photo"]["bytes"] = "QR=="; }),
+        Expect::AnyError },
+    { "PhotoBase64TooLong", changed([](Json &p) { sheet(p, 4)["photo"]["bytes"] = "QQQQQ"; }),
+        Expect::AnyError },
     { "ChildBytesNotBase64", changed([](Json &p) {
          p["assessments"][3]["notes"] = Json { { "bytes", "!!!!" } };
      }),

@@ -249,13 +249,47 @@ TEST(BrandingStore, SavesTrimmedNameAndBase64LogoAndLoadsThemBack)
     EXPECT_EQ(await(store.load()).organization(), QStringLiteral("  Arcieri del Lago "));
 }
 
-TEST(BrandingStore, AStoredLogoThatIsNotBase64FailsTheWholeLoad)
+TEST(BrandingStore, LoadsOnlyStrictBase64AndFailsAsAWholeOnAnythingElse)
 {
+    // Exactly what an encoder writes loads; every other text fails the load, organization included.
+    const struct
+    {
+        const char *stored;
+        std::optional<QByteArray> logo;
+    } cases[] = {
+        { "QQ==", QByteArray("A") },
+        { "QUI=", QByteArray("AB") },
+        { "QUJD", QByteArray("ABC") },
+        { "+/8A", QByteArray("\xfb\xff\x00", 3) },
+        { "Q", std::nullopt },
+        { "QQ", std::nullopt },
+        { "QQQ", std::nullopt },
+        { "QQQQQ", std::nullopt },
+        { "QQ=", std::nullopt },
+        { "QR==", std::nullopt }, // spare bits set: "QQ==" is the only text for "A"
+        { "QUJ=", std::nullopt },
+        { "QQ=A", std::nullopt },
+        { "Q===", std::nullopt },
+        { "====", std::nullopt },
+        { "QQ==QUI=", std::nullopt },
+        { "QUJD\n", std::nullopt },
+        { "QU JD", std::nullopt },
+        { "-_8A", std::nullopt }, // the URL alphabet
+        { "QUJDà", std::nullopt },
+        { "***not base64***", std::nullopt },
+    };
     TempDatabase db;
     SettingsRepository settings(*db.database);
     await(settings.write(QStringLiteral("branding_organization"), QStringLiteral("Club")));
-    await(settings.write(QStringLiteral("branding_logo"), QStringLiteral("***not base64***")));
-    EXPECT_FALSE(failureMessage(BrandingStore(settings).load()).isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        await(settings.write(QStringLiteral("branding_logo"), QString::fromUtf8(c.stored)));
+        if (c.logo)
+            EXPECT_EQ(
+                await(BrandingStore(settings).load()), BrandingSettings(QStringLiteral("Club"), c.logo));
+        else
+            EXPECT_FALSE(failureMessage(BrandingStore(settings).load()).isEmpty());
+    }
 }
 
 class TechnicianRepositoryTest : public ::testing::Test
