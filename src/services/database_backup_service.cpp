@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/sqlite.h"
+#include "models/athlete_sheet.h"
 #include "models/text_rules.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
@@ -42,9 +43,9 @@ std::string normalize(std::string_view text)
 }
 
 // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(const QByteArray &bytes)
+bool isValidUtf8(std::string_view bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
         const unsigned char c = *p;
@@ -281,6 +282,41 @@ IdentityFields identityOf(const std::vector<const Json *> *fieldRows)
     return identity;
 }
 
+// Text that is not UTF-8 cannot go into the payload; only a database written by another
+// program holds such text. The message names what the coach can open and correct.
+[[noreturn]] void failNotUtf8(Sqlite::Connection &connection, std::string_view table,
+    const Sqlite::Statement &row, const std::vector<std::string> &columns)
+{
+    const bool isSettings = table == "settings";
+    const auto column = std::find(columns.begin(), columns.end(),
+        isSettings                      ? "setting_key"
+            : table == "athlete_sheets" ? "id"
+                                        : "athlete_id");
+    const std::string owner
+        = column == columns.end() ? std::string() : std::string(row.textView(int(column - columns.begin())));
+    if (isSettings) {
+        if (owner == "branding_organization")
+            fail("Il nome dell’organizzazione contiene testo non leggibile (non UTF-8): "
+                 "reinseriscilo e riprova");
+        if (owner == "technician_first_name" || owner == "technician_last_name")
+            fail("Il nome del tecnico contiene testo non leggibile (non UTF-8): reinseriscilo e riprova");
+        fail("Un’impostazione contiene testo non leggibile (non UTF-8)");
+    }
+    FieldMap names;
+    Sqlite::Statement fields = connection.prepare("SELECT field_key, value FROM athlete_fields WHERE "
+                                                  "athlete_id = ? AND field_key IN ('cognome', 'nome')");
+    fields.bind(1, std::string_view(owner));
+    while (fields.step())
+        names.appendUnique(fields.text(0), fields.text(1));
+    const AthleteSheet sheet(
+        AthleteSheet::Init { .id = QString::fromUtf8(owner.data(), qsizetype(owner.size())),
+            .createdAt = {},
+            .updatedAt = {},
+            .fields = std::move(names) });
+    fail("La scheda di " + sheet.displayName().toStdString()
+        + " contiene testo non leggibile (non UTF-8): correggila e riprova l’esportazione");
+}
+
 } // namespace
 
 DatabaseBackupService::DatabaseBackupService(
@@ -352,6 +388,8 @@ QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection)
                     break;
                 case Sqlite::ColumnType::Text:
                     value = std::string(statement.textView(i));
+                    if (!isValidUtf8(std::get<std::string>(value)))
+                        failNotUtf8(connection, table, statement, names);
                     break;
                 case Sqlite::ColumnType::Blob:
                     value = statement.blob(i);
@@ -424,7 +462,7 @@ std::vector<DatabaseBackupService::Row> DatabaseBackupService::rows(
 
 DatabaseBackupService::Json DatabaseBackupService::parsePayload(const QByteArray &payloadBytes)
 {
-    if (!isValidUtf8(payloadBytes))
+    if (!isValidUtf8(std::string_view(payloadBytes.constData(), std::size_t(payloadBytes.size()))))
         fail("Backup non leggibile: il testo non è UTF-8 valido");
     Json payload;
     try {

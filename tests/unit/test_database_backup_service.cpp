@@ -394,6 +394,59 @@ TEST(DatabaseBackupExport, CancelReturnsFalseAndAFailedWriteIsTheExportsError)
     EXPECT_EQ(failureMessage(source.service.exportDatabase()), QStringLiteral("Permesso negato"));
 }
 
+// A database written by another program can hold text that is not UTF-8, which no payload can
+// carry: the export names the sheet to correct, opens no dialog and changes nothing.
+TEST(DatabaseBackupExport, TextThatIsNotUtf8NamesItsAthleteAndWritesNothing)
+{
+    const std::string neri = "(SELECT athlete_id FROM athlete_fields WHERE value = 'Neri')";
+    const struct
+    {
+        const char *where;
+        std::string sql;
+        const char *message;
+    } cases[] = {
+        { "field value",
+            "UPDATE athlete_fields SET value = CAST(X'C3' AS TEXT) WHERE field_key = 'stagione' AND "
+            "athlete_id = "
+                + neri,
+            "La scheda di Neri Ada contiene testo non leggibile (non UTF-8): correggila e riprova "
+            "l’esportazione" },
+        { "surname, an overlong form",
+            "UPDATE athlete_fields SET value = CAST(X'4E65C0AE7269' AS TEXT) WHERE value = 'Neri'",
+            "La scheda di Ne��ri Ada contiene testo non leggibile (non UTF-8): correggila e riprova "
+            "l’esportazione" },
+        { "assessment notes, a surrogate",
+            "UPDATE assessments SET notes = CAST(X'EDA080' AS TEXT) WHERE athlete_id = " + neri,
+            "La scheda di Neri Ada contiene testo non leggibile (non UTF-8): correggila e riprova "
+            "l’esportazione" },
+        { "author name",
+            "UPDATE athlete_sheets SET author_last_name = CAST(X'526F737369FF' AS TEXT) WHERE id = " + neri,
+            "La scheda di Neri Ada contiene testo non leggibile (non UTF-8): correggila e riprova "
+            "l’esportazione" },
+        { "organization",
+            "INSERT INTO settings (setting_key, value) VALUES ('branding_organization', "
+            "CAST(X'4172636965726920E8' "
+            "AS TEXT))",
+            "Il nome dell’organizzazione contiene testo non leggibile (non UTF-8): reinseriscilo e riprova" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        Installation source;
+        source.saveSheet(QStringLiteral("1735000000000001"), QStringLiteral("Bianchi"),
+            QStringLiteral("Luca"), QStringLiteral("2025-03-07"), QStringLiteral("Mario"),
+            QStringLiteral("Rossi"));
+        source.saveSheet(QStringLiteral("1735000000000002"), QStringLiteral("Neri"), QStringLiteral("Ada"),
+            QStringLiteral("2025-03-08"), QStringLiteral("Mario"), QStringLiteral("Rossi"));
+        source.exec(c.sql);
+        const QStringList before = source.snapshot();
+        source.dialogs.saveAnswers.push_back(true);
+
+        EXPECT_EQ(failureMessage(source.service.exportDatabase()), QString::fromUtf8(c.message));
+        EXPECT_TRUE(source.dialogs.calls.empty()) << "a file was offered for saving";
+        EXPECT_EQ(source.snapshot(), before);
+    }
+}
+
 TEST(DatabaseBackupExport, ExportThenImportIntoAnEmptyDatabaseRoundTripsEverySheet)
 {
     Installation source;
