@@ -1,5 +1,6 @@
 #include "bench_sheets.h"
 #include "platform/clock.h"
+#include "services/backup_payload.h"
 #include "services/database_backup_service.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ struct Backup
         BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
         auto connection = BenchSheets::openDatabase(path);
         payloadBytes = DatabaseBackupService::exportPayload(*connection);
-        payload = DatabaseBackupService::parsePayload(payloadBytes);
+        payload = BackupPayload::parse(payloadBytes);
 
         for (const char *table :
             { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" }) {
@@ -238,7 +239,7 @@ void BM_MergeBackupMemory(benchmark::State &state)
     double rssBytes = 0;
     for (auto _ : state) {
         const std::size_t beforeParse = heapInUse();
-        std::optional<Json> parsed = DatabaseBackupService::parsePayload(b.payloadBytes);
+        std::optional<Json> parsed = BackupPayload::parse(b.payloadBytes);
         domBytes = double(heapInUse()) - double(beforeParse);
         parsed.reset();
 

@@ -1,49 +1,52 @@
 #include "database/schema.h"
 
+#include "database/schema_names.h"
 #include "database/sqlite.h"
 
 namespace Schema {
 
+namespace {
+
+// The three columns that version 2 added to the sheets table.
+const std::string authorFirstNameColumn = sql({ Sheets::authorFirstName, " TEXT NOT NULL DEFAULT ''" });
+const std::string authorLastNameColumn = sql({ Sheets::authorLastName, " TEXT NOT NULL DEFAULT ''" });
+const std::string isImportedColumn = sql({ Sheets::isImported, " INTEGER NOT NULL DEFAULT 0" });
+
+// A table of a sheet's rows: removed with the sheet, one row per sheet and key.
+std::string childTable(
+    std::string_view table, std::string_view athleteId, std::string_view key, std::string_view columns)
+{
+    return sql({ "CREATE TABLE ", table, " (", athleteId, " TEXT NOT NULL REFERENCES ", Sheets::table, "(",
+        Sheets::id, ") ON DELETE CASCADE, ", key, " TEXT NOT NULL, ", columns, ", PRIMARY KEY (", athleteId,
+        ", ", key, "))" });
+}
+
+} // namespace
+
 void createSchema(Sqlite::Connection &connection)
 {
-    connection.exec("CREATE TABLE athlete_sheets ("
-                    "id TEXT PRIMARY KEY, "
-                    "created_at TEXT NOT NULL, "
-                    "updated_at TEXT NOT NULL, "
-                    "photo BLOB, "
-                    "author_first_name TEXT NOT NULL DEFAULT '', "
-                    "author_last_name TEXT NOT NULL DEFAULT '', "
-                    "is_imported INTEGER NOT NULL DEFAULT 0)");
-    connection.exec("CREATE TABLE athlete_fields ("
-                    "athlete_id TEXT NOT NULL REFERENCES athlete_sheets(id) ON DELETE CASCADE, "
-                    "field_key TEXT NOT NULL, "
-                    "value TEXT NOT NULL, "
-                    "PRIMARY KEY (athlete_id, field_key))");
-    connection.exec("CREATE TABLE athlete_checks ("
-                    "athlete_id TEXT NOT NULL REFERENCES athlete_sheets(id) ON DELETE CASCADE, "
-                    "check_key TEXT NOT NULL, "
-                    "value INTEGER NOT NULL CHECK (value IN (0, 1)), "
-                    "PRIMARY KEY (athlete_id, check_key))");
-    connection.exec("CREATE TABLE assessments ("
-                    "athlete_id TEXT NOT NULL REFERENCES athlete_sheets(id) ON DELETE CASCADE, "
-                    "assessment_id TEXT NOT NULL, "
-                    "score INTEGER NOT NULL, "
-                    "priority TEXT NOT NULL, "
-                    "notes TEXT NOT NULL, "
-                    "PRIMARY KEY (athlete_id, assessment_id))");
-    connection.exec("CREATE TABLE settings ("
-                    "setting_key TEXT PRIMARY KEY, "
-                    "value TEXT NOT NULL)");
-    connection.exec("CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)");
+    connection.exec(sql({ "CREATE TABLE ", Sheets::table, " (", Sheets::id, " TEXT PRIMARY KEY, ",
+        Sheets::createdAt, " TEXT NOT NULL, ", Sheets::updatedAt, " TEXT NOT NULL, ", Sheets::photo,
+        " BLOB, ", authorFirstNameColumn, ", ", authorLastNameColumn, ", ", isImportedColumn, ")" }));
+    connection.exec(childTable(
+        Fields::table, Fields::athleteId, Fields::fieldKey, sql({ Fields::value, " TEXT NOT NULL" })));
+    connection.exec(childTable(Checks::table, Checks::athleteId, Checks::checkKey,
+        sql({ Checks::value, " INTEGER NOT NULL CHECK (", Checks::value, " IN (0, 1))" })));
+    connection.exec(childTable(Assessments::table, Assessments::athleteId, Assessments::assessmentId,
+        sql({ Assessments::score, " INTEGER NOT NULL, ", Assessments::priority, " TEXT NOT NULL, ",
+            Assessments::notes, " TEXT NOT NULL" })));
+    connection.exec(sql({ "CREATE TABLE ", Settings::table, " (", Settings::settingKey, " TEXT PRIMARY KEY, ",
+        Settings::value, " TEXT NOT NULL)" }));
+    connection.exec(
+        sql({ "CREATE INDEX athlete_sheets_updated ON ", Sheets::table, "(", Sheets::updatedAt, " DESC)" }));
 }
 
 void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
 {
     if (previousVersion >= 2)
         return;
-    connection.exec("ALTER TABLE athlete_sheets ADD COLUMN author_first_name TEXT NOT NULL DEFAULT ''");
-    connection.exec("ALTER TABLE athlete_sheets ADD COLUMN author_last_name TEXT NOT NULL DEFAULT ''");
-    connection.exec("ALTER TABLE athlete_sheets ADD COLUMN is_imported INTEGER NOT NULL DEFAULT 0");
+    for (const std::string *column : { &authorFirstNameColumn, &authorLastNameColumn, &isImportedColumn })
+        connection.exec(sql({ "ALTER TABLE ", Sheets::table, " ADD COLUMN ", *column }));
 }
 
 std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path)

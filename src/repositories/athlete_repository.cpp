@@ -1,10 +1,13 @@
 #include "repositories/athlete_repository.h"
 
 #include "database/app_database.h"
+#include "database/schema_names.h"
 
 #include <QHash>
 #include <string>
 #include <unordered_map>
+
+using namespace Schema;
 
 namespace {
 
@@ -21,7 +24,7 @@ LocalDateTime dateTimeColumn(const Sqlite::Statement &statement, int column, con
         if (auto parsed = LocalDateTime::parse(statement.text(column)))
             return *parsed;
     }
-    badValue("athlete_sheets", name);
+    badValue(Sheets::table, name);
 }
 
 QString textColumn(const Sqlite::Statement &statement, int column, const char *table, const char *name)
@@ -70,7 +73,7 @@ public:
     AthleteSheet::Init *find(const Sqlite::Statement &statement, int column, const char *table)
     {
         if (statement.columnType(column) != ColumnType::Text)
-            badValue(table, "athlete_id");
+            badValue(table, Fields::athleteId);
         const std::string_view id = statement.textView(column);
         if (m_last && id == std::string_view(m_lastId.constData(), std::size_t(m_lastId.size())))
             return m_last;
@@ -89,9 +92,10 @@ private:
 
 void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
 {
-    auto &row
-        = connection.cached("INSERT OR REPLACE INTO athlete_sheets (id, created_at, updated_at, photo, "
-                            "author_first_name, author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    static const std::string insertSheet = sql({ "INSERT OR REPLACE INTO ", Sheets::table, " (", Sheets::id,
+        ", ", Sheets::createdAt, ", ", Sheets::updatedAt, ", ", Sheets::photo, ", ", Sheets::authorFirstName,
+        ", ", Sheets::authorLastName, ", ", Sheets::isImported, ") VALUES (?, ?, ?, ?, ?, ?, ?)" });
+    auto &row = connection.cached(insertSheet);
     row.bind(1, sheet.id());
     row.bind(2, sheet.createdAt().toString());
     row.bind(3, sheet.updatedAt().toString());
@@ -104,16 +108,20 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
     row.bind(7, qint64(sheet.isImported() ? 1 : 0));
     row.run();
 
-    for (const char *sql : { "DELETE FROM athlete_fields WHERE athlete_id = ?",
-             "DELETE FROM athlete_checks WHERE athlete_id = ?",
-             "DELETE FROM assessments WHERE athlete_id = ?" }) {
-        auto &remove = connection.cached(sql);
+    static const std::string deleteChildren[] = {
+        sql({ "DELETE FROM ", Fields::table, " WHERE ", Fields::athleteId, " = ?" }),
+        sql({ "DELETE FROM ", Checks::table, " WHERE ", Checks::athleteId, " = ?" }),
+        sql({ "DELETE FROM ", Assessments::table, " WHERE ", Assessments::athleteId, " = ?" }),
+    };
+    for (const std::string &text : deleteChildren) {
+        auto &remove = connection.cached(text);
         remove.bind(1, sheet.id());
         remove.run();
     }
 
-    auto &field
-        = connection.cached("INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES (?, ?, ?)");
+    static const std::string insertField = sql({ "INSERT INTO ", Fields::table, " (", Fields::athleteId, ", ",
+        Fields::fieldKey, ", ", Fields::value, ") VALUES (?, ?, ?)" });
+    auto &field = connection.cached(insertField);
     for (const auto &[key, value] : sheet.fields()) {
         field.reset();
         field.bind(1, sheet.id());
@@ -121,8 +129,9 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
         field.bind(3, value);
         field.run();
     }
-    auto &check
-        = connection.cached("INSERT INTO athlete_checks (athlete_id, check_key, value) VALUES (?, ?, ?)");
+    static const std::string insertCheck = sql({ "INSERT INTO ", Checks::table, " (", Checks::athleteId, ", ",
+        Checks::checkKey, ", ", Checks::value, ") VALUES (?, ?, ?)" });
+    auto &check = connection.cached(insertCheck);
     for (const auto &[key, value] : sheet.checks()) {
         check.reset();
         check.bind(1, sheet.id());
@@ -130,8 +139,10 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
         check.bind(3, qint64(value ? 1 : 0));
         check.run();
     }
-    auto &assessment = connection.cached(
-        "INSERT INTO assessments (athlete_id, assessment_id, score, priority, notes) VALUES (?, ?, ?, ?, ?)");
+    static const std::string insertAssessment = sql({ "INSERT INTO ", Assessments::table, " (",
+        Assessments::athleteId, ", ", Assessments::assessmentId, ", ", Assessments::score, ", ",
+        Assessments::priority, ", ", Assessments::notes, ") VALUES (?, ?, ?, ?, ?)" });
+    auto &assessment = connection.cached(insertAssessment);
     for (const auto &[id, entry] : sheet.assessments()) {
         assessment.reset();
         assessment.bind(1, sheet.id());
@@ -167,7 +178,9 @@ QFuture<void> AthleteRepository::save(const AthleteSheet &sheet) const
 QFuture<void> AthleteRepository::remove(const QString &id) const
 {
     return m_database->run([id](Sqlite::Connection &connection) {
-        auto &statement = connection.cached("DELETE FROM athlete_sheets WHERE id = ?");
+        static const std::string deleteSheet
+            = sql({ "DELETE FROM ", Sheets::table, " WHERE ", Sheets::id, " = ?" });
+        auto &statement = connection.cached(deleteSheet);
         statement.bind(1, id);
         statement.run();
     });
@@ -184,14 +197,16 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
 {
     std::vector<AthleteSheet::Init> sheets;
     {
-        auto &statement = connection.cached("SELECT id, created_at, updated_at, photo, author_first_name, "
-                                            "author_last_name, is_imported FROM athlete_sheets "
-                                            "ORDER BY updated_at DESC");
+        static const std::string selectSheets
+            = sql({ "SELECT ", Sheets::id, ", ", Sheets::createdAt, ", ", Sheets::updatedAt, ", ",
+                Sheets::photo, ", ", Sheets::authorFirstName, ", ", Sheets::authorLastName, ", ",
+                Sheets::isImported, " FROM ", Sheets::table, " ORDER BY ", Sheets::updatedAt, " DESC" });
+        auto &statement = connection.cached(selectSheets);
         while (statement.step()) {
             AthleteSheet::Init init;
-            init.id = textColumn(statement, 0, "athlete_sheets", "id");
-            init.createdAt = dateTimeColumn(statement, 1, "created_at");
-            init.updatedAt = dateTimeColumn(statement, 2, "updated_at");
+            init.id = textColumn(statement, 0, Sheets::table, Sheets::id);
+            init.createdAt = dateTimeColumn(statement, 1, Sheets::createdAt);
+            init.updatedAt = dateTimeColumn(statement, 2, Sheets::updatedAt);
             switch (statement.columnType(3)) {
             case ColumnType::Null:
                 break;
@@ -199,7 +214,7 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
                 init.photoBytes = statement.blob(3);
                 break;
             default:
-                badValue("athlete_sheets", "photo");
+                badValue(Sheets::table, Sheets::photo);
             }
             // NULL names read as "".
             init.authorFirstName = statement.text(4);
@@ -212,43 +227,49 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
     SheetIndex index(sheets);
     KeyPool keys;
     {
-        auto &statement = connection.cached("SELECT athlete_id, field_key, value FROM athlete_fields");
+        static const std::string selectFields = sql({ "SELECT ", Fields::athleteId, ", ", Fields::fieldKey,
+            ", ", Fields::value, " FROM ", Fields::table });
+        auto &statement = connection.cached(selectFields);
         while (statement.step()) {
-            AthleteSheet::Init *sheet = index.find(statement, 0, "athlete_fields");
+            AthleteSheet::Init *sheet = index.find(statement, 0, Fields::table);
             if (!sheet)
                 continue;
             if (statement.columnType(1) != ColumnType::Text)
-                badValue("athlete_fields", "field_key");
+                badValue(Fields::table, Fields::fieldKey);
             const QString &key = keys.get(statement.textView(1));
-            sheet->fields.appendUnique(key, textColumn(statement, 2, "athlete_fields", "value"));
+            sheet->fields.appendUnique(key, textColumn(statement, 2, Fields::table, Fields::value));
         }
     }
     {
-        auto &statement = connection.cached("SELECT athlete_id, check_key, value FROM athlete_checks");
+        static const std::string selectChecks = sql({ "SELECT ", Checks::athleteId, ", ", Checks::checkKey,
+            ", ", Checks::value, " FROM ", Checks::table });
+        auto &statement = connection.cached(selectChecks);
         while (statement.step()) {
-            AthleteSheet::Init *sheet = index.find(statement, 0, "athlete_checks");
+            AthleteSheet::Init *sheet = index.find(statement, 0, Checks::table);
             if (!sheet)
                 continue;
             if (statement.columnType(1) != ColumnType::Text)
-                badValue("athlete_checks", "check_key");
+                badValue(Checks::table, Checks::checkKey);
             const bool value = statement.columnType(2) == ColumnType::Integer && statement.int64(2) == 1;
             sheet->checks.appendUnique(keys.get(statement.textView(1)), value);
         }
     }
     {
-        auto &statement
-            = connection.cached("SELECT athlete_id, assessment_id, score, priority, notes FROM assessments");
+        static const std::string selectAssessments = sql(
+            { "SELECT ", Assessments::athleteId, ", ", Assessments::assessmentId, ", ", Assessments::score,
+                ", ", Assessments::priority, ", ", Assessments::notes, " FROM ", Assessments::table });
+        auto &statement = connection.cached(selectAssessments);
         while (statement.step()) {
-            AthleteSheet::Init *sheet = index.find(statement, 0, "assessments");
+            AthleteSheet::Init *sheet = index.find(statement, 0, Assessments::table);
             if (!sheet)
                 continue;
             if (statement.columnType(1) != ColumnType::Text)
-                badValue("assessments", "assessment_id");
+                badValue(Assessments::table, Assessments::assessmentId);
             if (statement.columnType(2) != ColumnType::Integer)
-                badValue("assessments", "score");
+                badValue(Assessments::table, Assessments::score);
             AssessmentEntry entry { int(statement.int64(2)),
-                textColumn(statement, 3, "assessments", "priority"),
-                textColumn(statement, 4, "assessments", "notes") };
+                textColumn(statement, 3, Assessments::table, Assessments::priority),
+                textColumn(statement, 4, Assessments::table, Assessments::notes) };
             sheet->assessments.appendUnique(keys.get(statement.textView(1)), std::move(entry));
         }
     }

@@ -1,6 +1,7 @@
 #include "repositories/settings_repository.h"
 
 #include "database/app_database.h"
+#include "database/schema_names.h"
 
 SettingsRepository::SettingsRepository(AppDatabase &database)
     : m_database(&database)
@@ -22,7 +23,9 @@ QFuture<void> SettingsRepository::write(const QString &key, const QString &value
 
 std::optional<QString> SettingsRepository::read(Sqlite::Connection &connection, const QString &key)
 {
-    auto &statement = connection.cached("SELECT value FROM settings WHERE setting_key = ?");
+    static const std::string select = Schema::sql({ "SELECT ", Schema::Settings::value, " FROM ",
+        Schema::Settings::table, " WHERE ", Schema::Settings::settingKey, " = ?" });
+    auto &statement = connection.cached(select);
     statement.bind(1, key);
     if (!statement.step())
         return std::nullopt;
@@ -31,7 +34,9 @@ std::optional<QString> SettingsRepository::read(Sqlite::Connection &connection, 
 
 void SettingsRepository::write(Sqlite::Connection &connection, const QString &key, const QString &value)
 {
-    auto &statement = connection.cached("INSERT OR REPLACE INTO settings (setting_key, value) VALUES (?, ?)");
+    static const std::string insert = Schema::sql({ "INSERT OR REPLACE INTO ", Schema::Settings::table, " (",
+        Schema::Settings::settingKey, ", ", Schema::Settings::value, ") VALUES (?, ?)" });
+    auto &statement = connection.cached(insert);
     statement.bind(1, key);
     statement.bind(2, value);
     statement.run();

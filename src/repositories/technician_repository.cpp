@@ -1,6 +1,7 @@
 #include "repositories/technician_repository.h"
 
 #include "database/app_database.h"
+#include "database/schema_names.h"
 #include "models/text_rules.h"
 
 TechnicianRepository::TechnicianRepository(SettingsRepository settings)
@@ -11,8 +12,10 @@ QFuture<std::optional<Technician>> TechnicianRepository::read() const
 {
     return m_settings.database().run([](Sqlite::Connection &connection) -> std::optional<Technician> {
         const Technician technician {
-            SettingsRepository::read(connection, QLatin1String(firstNameKey)).value_or(QString()),
-            SettingsRepository::read(connection, QLatin1String(lastNameKey)).value_or(QString()),
+            SettingsRepository::read(connection, QLatin1String(Schema::SettingKeys::technicianFirstName))
+                .value_or(QString()),
+            SettingsRepository::read(connection, QLatin1String(Schema::SettingKeys::technicianLastName))
+                .value_or(QString()),
         };
         if (!technician.isComplete())
             return std::nullopt;
@@ -24,19 +27,21 @@ QFuture<std::optional<Technician>> TechnicianRepository::read() const
 QFuture<void> TechnicianRepository::save(const Technician &technician) const
 {
     return m_settings.database().run([technician](Sqlite::Connection &connection) {
-        SettingsRepository::write(
-            connection, QLatin1String(firstNameKey), TextRules::trim(technician.firstName));
-        SettingsRepository::write(
-            connection, QLatin1String(lastNameKey), TextRules::trim(technician.lastName));
+        SettingsRepository::write(connection, QLatin1String(Schema::SettingKeys::technicianFirstName),
+            TextRules::trim(technician.firstName));
+        SettingsRepository::write(connection, QLatin1String(Schema::SettingKeys::technicianLastName),
+            TextRules::trim(technician.lastName));
         attributeLegacySheets(connection, technician);
     });
 }
 
 void TechnicianRepository::attributeLegacySheets(Sqlite::Connection &connection, const Technician &technician)
 {
-    auto &statement
-        = connection.cached("UPDATE athlete_sheets SET author_first_name = ?, author_last_name = ? "
-                            "WHERE author_first_name = '' AND author_last_name = ''");
+    using namespace Schema;
+    static const std::string update
+        = sql({ "UPDATE ", Sheets::table, " SET ", Sheets::authorFirstName, " = ?, ", Sheets::authorLastName,
+            " = ? WHERE ", Sheets::authorFirstName, " = '' AND ", Sheets::authorLastName, " = ''" });
+    auto &statement = connection.cached(update);
     statement.bind(1, TextRules::trim(technician.firstName));
     statement.bind(2, TextRules::trim(technician.lastName));
     statement.run();

@@ -20,9 +20,6 @@ public:
     // Gives the trimmed names to every sheet whose author names are both "".
     static void attributeLegacySheets(Sqlite::Connection &connection, const Technician &technician);
 
-    static constexpr char firstNameKey[] = "technician_first_name";
-    static constexpr char lastNameKey[] = "technician_last_name";
-
 private:
     SettingsRepository m_settings;
 };

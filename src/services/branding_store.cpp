@@ -1,14 +1,15 @@
 #include "services/branding_store.h"
 
 #include "database/app_database.h"
+#include "database/schema_names.h"
 #include "models/text_rules.h"
 #include "services/base64.h"
 
 #include <stdexcept>
 
 namespace {
-const QString organizationKey = QStringLiteral("branding_organization");
-const QString logoKey = QStringLiteral("branding_logo");
+const QString organizationKey = QLatin1String(Schema::SettingKeys::brandingOrganization);
+const QString logoKey = QLatin1String(Schema::SettingKeys::brandingLogo);
 } // namespace
 
 BrandingStore::BrandingStore(SettingsRepository settings)

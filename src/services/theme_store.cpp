@@ -1,7 +1,9 @@
 #include "services/theme_store.h"
 
+#include "database/schema_names.h"
+
 namespace {
-const QString themeKey = QStringLiteral("theme_mode");
+const QString themeKey = QLatin1String(Schema::SettingKeys::themeMode);
 }
 
 ThemeStore::ThemeStore(SettingsRepository settings)

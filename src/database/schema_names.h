@@ -1,0 +1,75 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The names of the database's tables, columns and settings keys. Backups carry them as
+// member names, so a name changed here changes the backup format too.
+namespace Schema {
+
+namespace Sheets {
+inline constexpr char table[] = "athlete_sheets";
+inline constexpr char id[] = "id";
+inline constexpr char createdAt[] = "created_at";
+inline constexpr char updatedAt[] = "updated_at";
+inline constexpr char photo[] = "photo";
+inline constexpr char authorFirstName[] = "author_first_name";
+inline constexpr char authorLastName[] = "author_last_name";
+inline constexpr char isImported[] = "is_imported";
+} // namespace Sheets
+
+namespace Fields {
+inline constexpr char table[] = "athlete_fields";
+inline constexpr char athleteId[] = "athlete_id";
+inline constexpr char fieldKey[] = "field_key";
+inline constexpr char value[] = "value";
+} // namespace Fields
+
+namespace Checks {
+inline constexpr char table[] = "athlete_checks";
+inline constexpr char athleteId[] = "athlete_id";
+inline constexpr char checkKey[] = "check_key";
+inline constexpr char value[] = "value";
+} // namespace Checks
+
+namespace Assessments {
+inline constexpr char table[] = "assessments";
+inline constexpr char athleteId[] = "athlete_id";
+inline constexpr char assessmentId[] = "assessment_id";
+inline constexpr char score[] = "score";
+inline constexpr char priority[] = "priority";
+inline constexpr char notes[] = "notes";
+} // namespace Assessments
+
+namespace Settings {
+inline constexpr char table[] = "settings";
+inline constexpr char settingKey[] = "setting_key";
+inline constexpr char value[] = "value";
+} // namespace Settings
+
+// Every key the settings table holds.
+namespace SettingKeys {
+inline constexpr char themeMode[] = "theme_mode";
+inline constexpr char brandingOrganization[] = "branding_organization";
+inline constexpr char brandingLogo[] = "branding_logo";
+inline constexpr char technicianFirstName[] = "technician_first_name";
+inline constexpr char technicianLastName[] = "technician_last_name";
+} // namespace SettingKeys
+
+// Every table, in the order a backup lists them.
+inline constexpr const char *tables[]
+    = { Sheets::table, Fields::table, Checks::table, Assessments::table, Settings::table };
+// The tables holding a sheet's rows besides its own, in the order a merge inserts them.
+inline constexpr const char *childTables[] = { Fields::table, Checks::table, Assessments::table };
+
+// SQL text put together from the names above.
+inline std::string sql(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text += part;
+    return text;
+}
+
+} // namespace Schema
