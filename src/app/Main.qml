@@ -30,7 +30,8 @@ ApplicationWindow {
         anchors.fill: parent
         initialItem: HomeScreen {
             home: window.home
-            app: window.app
+            appTitle: window.app.title
+            darkMode: window.app.darkMode
             Component.onCompleted: window.home.initialize()
         }
     }

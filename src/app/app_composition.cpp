@@ -3,6 +3,8 @@
 #include "app/velmora_app.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/database_backup_service.h"
+#include "services/zov_backup_codec.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>
@@ -12,14 +14,18 @@
 AppComposition::AppComposition(
     AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock, RandomSource &random)
     : app(std::make_unique<VelmoraApp>(database))
-    , home(std::make_unique<HomeScreenState>(*app, HomeServices { database, fileDialogs, clock, random }))
+    , codec(std::make_unique<ZovBackupCodec>(random))
+    , backupService(std::make_unique<DatabaseBackupService>(database, *codec, fileDialogs, clock))
+    , photos(std::make_shared<SheetPhotos>())
+    , home(std::make_unique<HomeScreenState>(
+          *app, HomeServices { database, fileDialogs, clock, *backupService, *photos }))
 { }
 
 AppComposition::~AppComposition() = default;
 
 bool AppComposition::load(QQmlApplicationEngine &engine)
 {
-    engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider);
+    engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider(photos));
     engine.setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue(app.get()) },
         { QStringLiteral("home"), QVariant::fromValue(home.get()) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

@@ -4,14 +4,18 @@
 
 class AppDatabase;
 class Clock;
+class DatabaseBackupService;
 class FileDialogs;
 class HomeScreenState;
 class QQmlApplicationEngine;
 class RandomSource;
+class SheetPhotos;
 class VelmoraApp;
+class ZovBackupCodec;
 
 // The objects behind the window, wired the same way by the application and by the
-// end-to-end tests (which pass scripted dialogs and a database of their own).
+// end-to-end tests (which pass scripted dialogs and a database of their own). Screens
+// get what they use from here; none of them reaches back into this layer.
 struct AppComposition
 {
     AppComposition(AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock, RandomSource &random);
@@ -21,6 +25,10 @@ struct AppComposition
     bool load(QQmlApplicationEngine &engine);
 
     std::unique_ptr<VelmoraApp> app;
+    std::unique_ptr<ZovBackupCodec> codec;
+    std::unique_ptr<DatabaseBackupService> backupService;
+    std::shared_ptr<SheetPhotos> photos;
+    // Declared last: the screen goes first.
     std::unique_ptr<HomeScreenState> home;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/branding_settings.h"
+#include "screens/root_settings.h"
 #include "services/branding_store.h"
 #include "services/theme_store.h"
 
@@ -13,7 +14,7 @@ class AppDatabase;
 // The root state of the window: the theme mode and the organization branding. Both
 // load from the settings when the window starts and change only through changeTheme
 // and changeBranding, which show the new value at once and then persist it.
-class VelmoraApp : public QObject
+class VelmoraApp : public QObject, public RootSettings
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,14 +30,14 @@ public:
     // Starts the two loads together; each applies on its own when it completes.
     void start();
 
-    ThemeMode themeMode() const { return m_themeMode; }
+    ThemeMode themeMode() const override { return m_themeMode; }
     bool darkMode() const { return m_themeMode == ThemeMode::Dark; }
-    const BrandingSettings &branding() const { return m_branding; }
+    const BrandingSettings &branding() const override { return m_branding; }
     QString title() const { return m_branding.title(); }
     QString organization() const { return m_branding.organization(); }
 
-    QFuture<void> changeTheme(ThemeMode mode);
-    QFuture<void> changeBranding(const BrandingSettings &settings);
+    QFuture<void> changeTheme(ThemeMode mode) override;
+    QFuture<void> changeBranding(const BrandingSettings &settings) override;
 
     AppDatabase &database() const { return *m_database; }
 

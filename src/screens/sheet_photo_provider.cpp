@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-QMutex SheetPhotoProvider::s_mutex;
-QHash<QString, QByteArray> SheetPhotoProvider::s_photos;
-
 namespace {
 
 QString photoKey(const AthleteSheet &sheet)
@@ -21,28 +18,35 @@ QString photoKey(const AthleteSheet &sheet)
 
 } // namespace
 
-SheetPhotoProvider::SheetPhotoProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image)
-{ }
-
-void SheetPhotoProvider::publish(const std::vector<SheetPtr> &sheets)
+void SheetPhotos::publish(const std::vector<SheetPtr> &sheets)
 {
     QHash<QString, QByteArray> photos;
     for (const SheetPtr &sheet : sheets) {
         if (sheet->photoBytes() && !sheet->photoBytes()->isEmpty())
             photos.insert(photoKey(*sheet), *sheet->photoBytes());
     }
-    QMutexLocker lock(&s_mutex);
-    s_photos = std::move(photos);
+    QMutexLocker lock(&m_mutex);
+    m_photos = std::move(photos);
 }
 
-void SheetPhotoProvider::publish(const AthleteSheet &sheet)
+void SheetPhotos::publish(const AthleteSheet &sheet)
 {
     if (!sheet.photoBytes() || sheet.photoBytes()->isEmpty())
         return;
-    QMutexLocker lock(&s_mutex);
-    s_photos.insert(photoKey(sheet), *sheet.photoBytes());
+    QMutexLocker lock(&m_mutex);
+    m_photos.insert(photoKey(sheet), *sheet.photoBytes());
 }
+
+QByteArray SheetPhotos::photo(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_photos.value(key);
+}
+
+SheetPhotoProvider::SheetPhotoProvider(std::shared_ptr<const SheetPhotos> photos)
+    : QQuickImageProvider(QQuickImageProvider::Image)
+    , m_photos(std::move(photos))
+{ }
 
 QString SheetPhotoProvider::sourceFor(const AthleteSheet &sheet)
 {
@@ -53,11 +57,7 @@ QString SheetPhotoProvider::sourceFor(const AthleteSheet &sheet)
 
 QImage SheetPhotoProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    QByteArray bytes;
-    {
-        QMutexLocker lock(&s_mutex);
-        bytes = s_photos.value(id);
-    }
+    const QByteArray bytes = m_photos->photo(id);
     const int side = std::max({ requestedSize.width(), requestedSize.height(), 1 });
     QImage image = circleImage(bytes, requestedSize.isValid() ? side : 96);
     if (size)

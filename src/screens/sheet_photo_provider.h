@@ -5,6 +5,21 @@
 #include <QHash>
 #include <QMutex>
 #include <QQuickImageProvider>
+#include <memory>
+
+// The photo bytes of every sheet that QML may show, under the key of its address. The
+// home screen publishes them; the provider reads them from the image loading threads.
+class SheetPhotos
+{
+public:
+    void publish(const std::vector<SheetPtr> &sheets);
+    void publish(const AthleteSheet &sheet);
+    QByteArray photo(const QString &key) const;
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QByteArray> m_photos;
+};
 
 // Serves athlete photos to QML as circles decoded at the size they are drawn, so a
 // 12-megapixel photo never gets decoded whole for a 40-pixel avatar. QML caches each
@@ -14,12 +29,9 @@ class SheetPhotoProvider final : public QQuickImageProvider
 public:
     static constexpr char providerId[] = "sheetphoto";
 
-    SheetPhotoProvider();
+    // The engine owns the provider and may outlive whoever publishes, so the photos are shared.
+    explicit SheetPhotoProvider(std::shared_ptr<const SheetPhotos> photos);
 
-    // The photo bytes of every sheet that QML may show; the provider reads them from
-    // the image loading threads.
-    static void publish(const std::vector<SheetPtr> &sheets);
-    static void publish(const AthleteSheet &sheet);
     // "image://sheetphoto/<id>/<revision>", or "" when the sheet has no photo.
     static QString sourceFor(const AthleteSheet &sheet);
 
@@ -29,6 +41,5 @@ public:
     static QImage circleImage(const QByteArray &bytes, int side);
 
 private:
-    static QMutex s_mutex;
-    static QHash<QString, QByteArray> s_photos;
+    std::shared_ptr<const SheetPhotos> m_photos;
 };

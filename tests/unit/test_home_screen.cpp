@@ -5,6 +5,8 @@
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/database_backup_service.h"
+#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -232,7 +234,10 @@ protected:
     SteppingClock clock { 1741165200000000 };
     FixedRandomSource random;
     VelmoraApp app { *db.database };
-    HomeScreenState home { app, HomeServices { *db.database, dialogs, clock, random } };
+    ZovBackupCodec codec { random };
+    DatabaseBackupService backupService { *db.database, codec, dialogs, clock };
+    SheetPhotos photos;
+    HomeScreenState home { app, HomeServices { *db.database, dialogs, clock, backupService, photos } };
     AthleteRepository repository { *db.database };
 
     std::vector<QString> events;
@@ -458,5 +463,20 @@ TEST(SheetPhotoProvider, DecodesAtTheDrawnSizeAsACircle)
     const QString first = SheetPhotoProvider::sourceFor(*sheet);
     EXPECT_TRUE(first.startsWith(u"image://sheetphoto/a%2Fb/"));
     sheet->setPhotoBytes(jpeg);
-    EXPECT_NE(SheetPhotoProvider::sourceFor(*sheet), first) << "a new photo gets a new address";
+    const QString second = SheetPhotoProvider::sourceFor(*sheet);
+    EXPECT_NE(second, first) << "a new photo gets a new address";
+
+    // A provider serves what was published to its own photos, and only that.
+    auto photos = std::make_shared<SheetPhotos>();
+    SheetPhotoProvider provider(photos);
+    SheetPhotoProvider other(std::make_shared<SheetPhotos>());
+    const QString id = second.mid(qsizetype(qstrlen("image://sheetphoto/")));
+    EXPECT_TRUE(provider.requestImage(id, nullptr, QSize(40, 40)).isNull());
+    photos->publish(*sheet);
+    QSize size;
+    EXPECT_EQ(provider.requestImage(id, &size, QSize(40, 40)).size(), QSize(40, 40));
+    EXPECT_EQ(size, QSize(40, 40));
+    EXPECT_TRUE(other.requestImage(id, nullptr, QSize(40, 40)).isNull());
+    photos->publish(std::vector<SheetPtr> {});
+    EXPECT_TRUE(provider.requestImage(id, nullptr, QSize(40, 40)).isNull()) << "a new list replaces the old";
 }

@@ -9,7 +9,9 @@ Page {
     id: page
 
     required property HomeScreenState home
-    required property VelmoraApp app
+    // The root's branding title and theme, shown in the bar.
+    required property string appTitle
+    required property bool darkMode
 
     objectName: "home-screen"
     background: Rectangle { color: Theme.windowBackground }
@@ -42,7 +44,7 @@ Page {
                 }
                 Label {
                     objectName: "home-title"
-                    text: page.app.title
+                    text: page.appTitle
                     font: Theme.titleLarge
                     color: Theme.onSurface
                     elide: Text.ElideRight
@@ -52,7 +54,7 @@ Page {
             }
 
             ThemeToggle {
-                dark: page.app.darkMode
+                dark: page.darkMode
                 onChanged: dark => page.home.setDarkMode(dark)
             }
             AppButton {

@@ -1,6 +1,5 @@
 #include "screens/home/home_branding_actions.h"
 
-#include "app/velmora_app.h"
 #include "models/text_rules.h"
 #include "platform/async.h"
 #include "platform/file_dialogs.h"

@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "screens/home/home_screen.h"
+#include "services/database_backup_service.h"
 
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
     : m_home(home)
@@ -10,16 +11,16 @@ HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
 QFuture<void> HomeDatabaseActions::exportDatabase()
 {
     HomeScreenState *home = &m_home;
-    return runBackupAction(
-        [home] { return home->m_backupService.exportDatabase(); }, QStringLiteral("Database esportato"))
+    return runBackupAction([home] { return home->m_services.backupService.exportDatabase(); },
+        QStringLiteral("Database esportato"))
         .then([](bool) {});
 }
 
 QFuture<void> HomeDatabaseActions::importDatabase()
 {
     HomeScreenState *home = &m_home;
-    return runBackupAction(
-        [home] { return home->m_backupService.importDatabase(); }, QStringLiteral("Database importato"))
+    return runBackupAction([home] { return home->m_services.backupService.importDatabase(); },
+        QStringLiteral("Database importato"))
         // The action's outcome arrives on the screen's thread, and only while the screen lives.
         .then([home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
         .unwrap();

@@ -1,6 +1,5 @@
 #include "screens/home/home_screen.h"
 
-#include "app/velmora_app.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "screens/editor/sheet_editor_request.h"
@@ -10,14 +9,12 @@
 
 #include <algorithm>
 
-HomeScreenState::HomeScreenState(VelmoraApp &app, HomeServices services, QObject *parent)
+HomeScreenState::HomeScreenState(RootSettings &app, HomeServices services, QObject *parent)
     : QObject(parent)
     , m_app(app)
     , m_services(services)
     , m_repository(services.database)
     , m_technicianRepository(SettingsRepository(services.database))
-    , m_codec(services.random)
-    , m_backupService(services.database, m_codec, services.fileDialogs, services.clock)
     , m_technicianActions(*this)
     , m_brandingActions(*this)
     , m_databaseActions(*this)
@@ -32,7 +29,7 @@ QString HomeScreenState::isoDate(const LocalDateTime &date)
 
 void HomeScreenState::rebuild()
 {
-    SheetPhotoProvider::publish(m_sheets);
+    m_services.photos.publish(m_sheets);
     m_grid.setSheets(m_sheets);
     emit rebuilt();
 }
@@ -92,7 +89,7 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 
 QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
-    SheetPhotoProvider::publish(*sheet);
+    m_services.photos.publish(*sheet);
     auto *request = new SheetEditorRequest(sheet, m_app.branding().title(), this);
     connect(request, &SheetEditorRequest::saveRequested, this,
         [this, sheet] { Async::on(this, m_repository.save(*sheet)).then([this] { rebuild(); }); });

@@ -4,16 +4,15 @@
 #include "models/technician.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
+#include "screens/editor/sheet_editor_request.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_branding_actions.h"
 #include "screens/home/home_database_actions.h"
 #include "screens/home/home_technician_actions.h"
-#include "screens/page_requests.h"
-#include "screens/editor/sheet_editor_request.h"
 #include "screens/home/technician_dialog.h"
-#include "services/database_backup_service.h"
-#include "services/zov_backup_codec.h"
+#include "screens/page_requests.h"
+#include "screens/root_settings.h"
 
 #include <QFuture>
 #include <QObject>
@@ -23,9 +22,9 @@
 
 class AppDatabase;
 class Clock;
+class DatabaseBackupService;
 class FileDialogs;
-class RandomSource;
-class VelmoraApp;
+class SheetPhotos;
 
 // What the home screen works with; production passes the native services, tests fakes.
 struct HomeServices
@@ -33,7 +32,9 @@ struct HomeServices
     AppDatabase &database;
     FileDialogs &fileDialogs;
     const Clock &clock;
-    RandomSource &random;
+    DatabaseBackupService &backupService;
+    // Where the photos of the sheets on show are published for the image provider.
+    SheetPhotos &photos;
 };
 
 // The home screen's state: the list of every sheet, held in memory and shared with the
@@ -48,14 +49,14 @@ class HomeScreenState : public QObject
     Q_PROPERTY(HomeAthleteGridModel *athletes READ athletes CONSTANT)
 
 public:
-    HomeScreenState(VelmoraApp &app, HomeServices services, QObject *parent = nullptr);
+    HomeScreenState(RootSettings &app, HomeServices services, QObject *parent = nullptr);
     ~HomeScreenState() override;
 
     bool loading() const { return m_loading; }
     HomeAthleteGridModel *athletes() { return &m_grid; }
     const std::vector<SheetPtr> &sheets() const { return m_sheets; }
     const std::optional<Technician> &technician() const { return m_technician; }
-    VelmoraApp &app() const { return m_app; }
+    RootSettings &app() const { return m_app; }
 
     QFuture<void> load();
     QFuture<void> newSheet();
@@ -101,12 +102,10 @@ private:
     void setTechnician(const Technician &technician) { m_technician = technician; }
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
 
-    VelmoraApp &m_app;
+    RootSettings &m_app;
     HomeServices m_services;
     AthleteRepository m_repository;
     TechnicianRepository m_technicianRepository;
-    ZovBackupCodec m_codec;
-    DatabaseBackupService m_backupService;
     bool m_loading = true;
     std::optional<Technician> m_technician;
     std::vector<SheetPtr> m_sheets;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "models/branding_settings.h"
+#include "services/theme_store.h"
+
+#include <QFuture>
+
+// The root state as a screen sees it: the theme mode and the branding in force, and the
+// two ways to change them, which show the new value at once and then store it.
+class RootSettings
+{
+public:
+    virtual const BrandingSettings &branding() const = 0;
+    virtual ThemeMode themeMode() const = 0;
+    virtual QFuture<void> changeTheme(ThemeMode mode) = 0;
+    virtual QFuture<void> changeBranding(const BrandingSettings &settings) = 0;
+
+protected:
+    ~RootSettings() = default;
+};
