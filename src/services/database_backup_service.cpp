@@ -90,7 +90,7 @@ const std::string *textOf(const BackupTables::Row &row, std::string_view column)
             fail("Il nome dell\u2019organizzazione contiene testo non leggibile (non UTF-8): "
                  "reinseriscilo e riprova");
         if (name == SettingKeys::technicianFirstName || name == SettingKeys::technicianLastName)
-            fail("Il nome del tecnico contiene testo non leggibile (non UTF-8): reinseriscilo e riprova");
+            fail("Il nome del tecnico memorizzato contiene testo non leggibile (non UTF-8)");
         fail("Un\u2019impostazione contiene testo non leggibile (non UTF-8)");
     }
     const std::string *owner = textOf(row, table == Sheets::table ? Sheets::id : Fields::athleteId);
