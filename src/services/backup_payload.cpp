@@ -1,6 +1,7 @@
 #include "services/backup_payload.h"
 
 #include "database/schema_names.h"
+#include "models/utf8.h"
 #include "services/base64.h"
 
 #include <stdexcept>
@@ -18,47 +19,6 @@ using namespace Schema;
 [[noreturn]] void typeError(std::string_view member, const char *expected)
 {
     fail("Valore non valido per \"" + std::string(member) + "\": atteso " + expected);
-}
-
-// Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length || p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += length;
-    }
-    return true;
 }
 
 // A text member: absent or null gives none, anything but text is an error.
@@ -117,7 +77,7 @@ std::string setting(const Json &settings, std::string_view key)
 
 Json BackupPayload::parse(const QByteArray &bytes)
 {
-    if (!isValidUtf8(bytes))
+    if (!Utf8::isValid(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
         fail("Backup non leggibile: il testo non è UTF-8 valido");
     Json payload;
     try {

@@ -4,6 +4,7 @@
 #include "database/schema_names.h"
 #include "database/sqlite.h"
 #include "models/athlete_sheet.h"
+#include "models/utf8.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "repositories/settings_repository.h"
@@ -29,44 +30,6 @@ const FileFilter zovFilter { QStringLiteral("Backup Velmora"), { QStringLiteral(
 [[noreturn]] void fail(const std::string &message)
 {
     throw std::runtime_error(message);
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    // QString's decoder has no strict mode; a lossless round trip would cost more than
-    // this check on every text of the database.
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (end - p < length || p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += length;
-    }
-    return true;
 }
 
 const std::string *textOf(const BackupTables::Row &row, std::string_view column)
@@ -224,7 +187,7 @@ QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection)
         BackupTables::forEachRow(connection, table, [&](const BackupTables::Row &row) {
             for (const BackupTables::Column &column : row) {
                 const auto *text = std::get_if<std::string>(&column.value);
-                if (text && !isValidUtf8(*text))
+                if (text && !Utf8::isValid(*text))
                     failNotUtf8(connection, table, row);
             }
             rows.push_back(encodeRow(row));
