@@ -83,8 +83,6 @@ void WindowTitle::isTheBrandingTitleAlone()
     QFETCH(QString, organization);
     QFETCH(QString, logo);
     QFETCH(QString, title);
-    if (QByteArrayView(QTest::currentDataTag()) == "undecodable logo")
-        QSKIP("the stored logo is still decoded leniently: \"QQ\" loads as one byte");
     E2eApp app([&](const QString &path) {
         std::vector<std::pair<QString, QString>> settings;
         if (!organization.isNull())
