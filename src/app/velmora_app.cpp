@@ -14,11 +14,24 @@ VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
 void VelmoraApp::start()
 {
     // A failed load keeps the initial value for the whole run.
-    Async::on(this, m_themeStore.load()).then([this](ThemeMode mode) { applyThemeMode(mode); }).onFailed([] {
-    });
+    m_loadsPending = 2;
+    Async::on(this, m_themeStore.load())
+        .then([this](ThemeMode mode) {
+            applyThemeMode(mode);
+            settleLoad();
+        })
+        .onFailed([this] { settleLoad(); });
     Async::on(this, m_brandingStore.load())
-        .then([this](const BrandingSettings &settings) { applyBranding(settings); })
-        .onFailed([] {});
+        .then([this](const BrandingSettings &settings) {
+            applyBranding(settings);
+            settleLoad();
+        })
+        .onFailed([this] { settleLoad(); });
+}
+
+void VelmoraApp::settleLoad()
+{
+    --m_loadsPending;
 }
 
 QFuture<void> VelmoraApp::changeTheme(ThemeMode mode)

@@ -40,6 +40,9 @@ public:
     QFuture<void> changeBranding(const BrandingSettings &settings) override;
 
     AppDatabase &database() const { return *m_database; }
+    // True once both start-up loads have applied or failed: a choice made after that
+    // can no longer be overwritten by a late load.
+    bool loadsSettled() const { return m_loadsPending == 0; }
 
 signals:
     void themeModeChanged();
@@ -48,10 +51,12 @@ signals:
 private:
     void applyThemeMode(ThemeMode mode);
     void applyBranding(const BrandingSettings &settings);
+    void settleLoad();
 
     AppDatabase *m_database;
     ThemeStore m_themeStore;
     BrandingStore m_brandingStore;
     ThemeMode m_themeMode = ThemeMode::Light;
     BrandingSettings m_branding;
+    int m_loadsPending = -1;
 };

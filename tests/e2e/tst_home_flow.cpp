@@ -238,6 +238,8 @@ void HomeFlow::themeToggleAndOrganizationDialog()
                 { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
     });
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+    // A stored-theme load that lands after a click would overwrite it, by design.
+    QVERIFY(app.waitFor([&] { return app.composition().app->loadsSettled(); }));
 
     QQuickItem *toggle = app.find(QStringLiteral("theme-toggle"));
     QCOMPARE(toggle->property("tip").toString(), QStringLiteral("Usa tema scuro"));

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -162,13 +164,18 @@ TEST(AppDatabase, RequestsWaitingOnAFailedOpeningShareItsErrorAndLaterOnesTryAga
     QTemporaryDir support;
     const QString blocker = support.filePath(QStringLiteral("blocker"));
     writeFile(blocker, "a file where the data folder should go");
-    int attempts = 0;
+    std::atomic<int> attempts = 0;
+    // The first opening waits until the second request is issued, so both are in
+    // flight while it fails, however the threads happen to be scheduled.
+    QSemaphore secondIssued;
     AppDatabase database([&] {
-        ++attempts;
+        if (++attempts == 1)
+            secondIssued.acquire();
         return DatabasePath::resolveDatabasePath(blocker, QString());
     });
     auto first = database.connection();
     auto second = SettingsRepository(database).read(QStringLiteral("theme_mode"));
+    secondIssued.release();
     EXPECT_TRUE(failureMessage(first).startsWith(u"Impossibile creare la cartella"));
     EXPECT_EQ(failureMessage(second), failureMessage(first));
     EXPECT_EQ(attempts, 1);
