@@ -70,7 +70,7 @@ ApplicationWindow {
 
     Connections {
         target: window.home
-        function onEditorRequested(request) { stack.push(formPage, { request: request }) }
+        function onEditorRequested(editor) { stack.push(formPage, { editor: editor }) }
         function onPickerRequested(picker) { stack.push(pickerPage, { picker: picker }) }
         function onConfirmationRequested(request) { window.openDialog(confirmDialog, { request: request }) }
         function onTechnicianRequested(state) { window.openDialog(technicianDialog, { dialogState: state }) }

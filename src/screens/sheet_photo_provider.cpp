@@ -16,6 +16,33 @@ QString photoKey(const AthleteSheet &sheet)
         + QString::number(sheet.photoRevision());
 }
 
+const QString coverPrefix = QStringLiteral("cover/");
+const QString logoPrefix = QStringLiteral("logo/");
+
+// A reader over `bytes` that decodes scaled so the picture covers (or fits) `size`:
+// decoders such as JPEG's scale while decoding, which is where the time goes.
+QImage decodeScaled(const QByteArray &bytes, QSize size, Qt::AspectRatioMode mode)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize full = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        full.transpose();
+    if (full.isValid() && !full.isEmpty() && size.isValid() && !size.isEmpty()) {
+        const QSize target = full.scaled(size, mode);
+        if (target.width() < full.width()) {
+            QSize scaled = target;
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                scaled.transpose();
+            reader.setScaledSize(scaled);
+        }
+    }
+    return reader.read();
+}
+
 } // namespace
 
 void SheetPhotos::publish(const std::vector<SheetPtr> &sheets)
@@ -43,6 +70,21 @@ QByteArray SheetPhotos::photo(const QString &key) const
     return m_photos.value(key);
 }
 
+QString SheetPhotos::publishLogo(const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString key = QString::number(++m_logoCount);
+    m_logos.insert(key, bytes);
+    return QStringLiteral("image://%1/%2%3")
+        .arg(QLatin1String(SheetPhotoProvider::providerId), logoPrefix, key);
+}
+
+QByteArray SheetPhotos::logo(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logos.value(key);
+}
+
 SheetPhotoProvider::SheetPhotoProvider(std::shared_ptr<const SheetPhotos> photos)
     : QQuickImageProvider(QQuickImageProvider::Image)
     , m_photos(std::move(photos))
@@ -55,8 +97,25 @@ QString SheetPhotoProvider::sourceFor(const AthleteSheet &sheet)
     return QStringLiteral("image://%1/%2").arg(QLatin1String(providerId), photoKey(sheet));
 }
 
+QString SheetPhotoProvider::coverSourceFor(const AthleteSheet &sheet)
+{
+    if (!sheet.photoBytes() || sheet.photoBytes()->isEmpty())
+        return {};
+    return QStringLiteral("image://%1/%2%3").arg(QLatin1String(providerId), coverPrefix, photoKey(sheet));
+}
+
 QImage SheetPhotoProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
+    if (id.startsWith(logoPrefix) || id.startsWith(coverPrefix)) {
+        const bool logo = id.startsWith(logoPrefix);
+        const QByteArray bytes
+            = logo ? m_photos->logo(id.mid(logoPrefix.size())) : m_photos->photo(id.mid(coverPrefix.size()));
+        const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(218, 218);
+        QImage image = logo ? fitImage(bytes, wanted) : coverImage(bytes, wanted);
+        if (size)
+            *size = image.size();
+        return image;
+    }
     const QByteArray bytes = m_photos->photo(id);
     const int side = std::max({ requestedSize.width(), requestedSize.height(), 1 });
     QImage image = circleImage(bytes, requestedSize.isValid() ? side : 96);
@@ -96,4 +155,34 @@ QImage SheetPhotoProvider::circleImage(const QByteArray &bytes, int side)
         (side - covered.width()) / 2, (side - covered.height()) / 2, covered.width(), covered.height());
     painter.drawImage(target, decoded);
     return out;
+}
+
+QImage SheetPhotoProvider::coverImage(const QByteArray &bytes, QSize size)
+{
+    const QImage decoded = decodeScaled(bytes, size, Qt::KeepAspectRatioByExpanding);
+    if (decoded.isNull())
+        return {};
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The editor's photo tile rounds its corners by 8 of its 218 units.
+    const qreal radius = std::min(size.width(), size.height()) * 8.0 / 218.0;
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.setClipPath(rounded);
+    const QSizeF covered = QSizeF(decoded.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF((size.width() - covered.width()) / 2, (size.height() - covered.height()) / 2,
+                          covered.width(), covered.height()),
+        decoded);
+    return out;
+}
+
+QImage SheetPhotoProvider::fitImage(const QByteArray &bytes, QSize size)
+{
+    const QImage decoded = decodeScaled(bytes, size, Qt::KeepAspectRatio);
+    if (decoded.isNull() || (decoded.width() <= size.width() && decoded.height() <= size.height()))
+        return decoded;
+    return decoded.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Velmora
 
-// A Material 3 button: "filled", "tonal" or "text", with an optional leading glyph.
+// A Material 3 button: "filled", "tonal", "outlined" or "text", with an optional leading glyph.
 T.Button {
     id: control
 
@@ -49,6 +49,8 @@ T.Button {
         color: control.variant === "filled" ? Theme.primary
                : control.variant === "tonal" ? Theme.secondaryContainer
                : "transparent"
+        border.width: control.variant === "outlined" ? 1 : 0
+        border.color: Theme.outline
         opacity: control.enabled ? 1 : 0.38
 
         Ripple {

@@ -102,7 +102,7 @@ void E2eApp::type(QQuickItem *field, const QString &text)
 {
     QQuickItem *input = field;
     collect(field, [&](QQuickItem *item) {
-        if (input == field && item->inherits("QQuickTextInput"))
+        if (input == field && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")))
             input = item;
     });
     input->forceActiveFocus();

@@ -248,7 +248,7 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&home, &HomeScreenState::editorRequested, [this](SheetEditorRequest *request) {
+        QObject::connect(&home, &HomeScreenState::editorRequested, [this](AthleteFormPageState *request) {
             events.push_back(QStringLiteral("editor ") + request->displayName());
             topPage = request;
         });

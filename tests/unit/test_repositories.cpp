@@ -106,6 +106,26 @@ TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
         QStringList { "Zoë" });
 }
 
+// The editor saves while earlier saves are still under way (every pause in typing, "Salva",
+// closing): the stored sheet must end as the last save saw it, whatever the others wrote.
+TEST_F(AthleteRepositoryTest, OverlappingSavesEndInTheStateOfTheLastOne)
+{
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    std::vector<QFuture<void>> saves;
+    for (int i = 1; i <= 30; ++i) {
+        sheet->setField(QStringLiteral("nome"), QStringLiteral("n%1").arg(i), SystemClock());
+        sheet->entry(QStringLiteral("sec2_01")).score = i % 5 + 1;
+        if (i % 7 == 0)
+            sheet->setPhotoBytes(i % 2 ? std::optional<QByteArray>(QByteArray(i, 'p')) : std::nullopt);
+        saves.push_back(repository.save(*sheet));
+    }
+    for (auto &save : saves)
+        await(save);
+    const auto loaded = await(repository.findAll());
+    ASSERT_EQ(loaded.size(), 1u);
+    expectSameSheet(*loaded[0], *sheet);
+}
+
 TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));

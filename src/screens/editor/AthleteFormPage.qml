@@ -4,27 +4,132 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora
 
-// The page of one sheet.
+// The editor of one sheet: the bar with the save and report actions, the section
+// navigation, the header band and the selected section.
 Page {
     id: page
 
-    required property SheetEditorRequest request
+    required property AthleteFormPageState editor
+
+    readonly property bool rail: EditorLayout.usesRail(page.width)
+    readonly property var destinations: {
+        const glyphs = [[Icons.personOutline, Icons.person], [Icons.architecture, Icons.architecture],
+                        [Icons.trackChanges, Icons.trackChanges], [Icons.psychology, Icons.psychology],
+                        [Icons.outlinedFlag, Icons.flag]]
+        return SheetFormContent.sections.map((section, i) => ({
+            label: section.navigationLabel, glyph: glyphs[i][0], selectedGlyph: glyphs[i][1]
+        }))
+    }
 
     objectName: "athlete-form-page"
     background: Rectangle { color: Theme.windowBackground }
-    StackView.onRemoved: page.request.markClosed()
+    StackView.onRemoved: page.editor.dispose()
 
-    header: PageHeader {
-        title: page.request.brandingTitle.toUpperCase()
-        titleFont: Theme.titleMedium
-        onBackRequested: page.StackView.view.pop()
+    Shortcut {
+        sequences: [StandardKey.Save]
+        context: Qt.WindowShortcut
+        enabled: page.StackView.status === StackView.Active
+        onActivated: page.editor.save()
     }
 
-    Label {
-        objectName: "form-display-name"
-        anchors.centerIn: parent
-        text: page.request.displayName
-        font: Theme.headlineSmall
-        color: Theme.onSurface
+    header: PageHeader {
+        title: page.editor.brandingTitle.toUpperCase()
+        titleFont: Qt.font({ family: Theme.fontFamily, pixelSize: 16, weight: Font.Bold })
+        subtitle: page.editor.displayName
+        onBackRequested: page.StackView.view.pop()
+
+        AppIconButton {
+            objectName: "save-sheet-button"
+            glyph: Icons.save
+            tip: "Salva"
+            onClicked: page.editor.save()
+        }
+        AppButton {
+            objectName: "print-button"
+            variant: "outlined"
+            glyph: Icons.print
+            text: "Stampa"
+        }
+        AppButton {
+            objectName: "save-pdf-button"
+            glyph: Icons.download
+            text: "Salva PDF"
+        }
+    }
+
+    footer: NavigationBar {
+        visible: !page.rail
+        height: page.rail ? 0 : implicitHeight
+        destinations: page.destinations
+        currentIndex: page.editor.sectionIndex
+        onActivated: index => page.editor.sectionIndex = index
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        NavigationRail {
+            visible: page.rail
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            destinations: page.destinations
+            currentIndex: page.editor.sectionIndex
+            onActivated: index => page.editor.sectionIndex = index
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Header {
+                Layout.fillWidth: true
+                editor: page.editor
+            }
+
+            Flickable {
+                id: scroller
+                objectName: "section-scroller"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: width
+                contentHeight: sectionLoader.height + 16 + 60
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Loader {
+                    id: sectionLoader
+                    objectName: "section-loader"
+                    y: 16
+                    x: (scroller.width - width) / 2
+                    width: EditorLayout.sectionWidth(scroller.width - 40)
+                    sourceComponent: [anagrafica, fundamentals, execution, mental, plan][page.editor.sectionIndex]
+                    onLoaded: scroller.contentY = 0
+                }
+            }
+        }
+    }
+
+    Component {
+        id: anagrafica
+        Anagrafica { editor: page.editor }
+    }
+    Component {
+        id: fundamentals
+        AssessmentTable { editor: page.editor; section: 2 }
+    }
+    Component {
+        id: execution
+        AssessmentTable { editor: page.editor; section: 3 }
+    }
+    Component {
+        id: mental
+        AssessmentTable { editor: page.editor; section: 4 }
+    }
+    Component {
+        id: plan
+        PlanSection { editor: page.editor }
     }
 }

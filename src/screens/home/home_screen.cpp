@@ -2,7 +2,7 @@
 
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "screens/editor/sheet_editor_request.h"
+#include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
 #include "screens/sheet_photo_provider.h"
@@ -90,20 +90,37 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
     m_services.photos.publish(*sheet);
-    auto *request = new SheetEditorRequest(sheet, m_app.branding().title(), this);
-    connect(request, &SheetEditorRequest::saveRequested, this,
-        [this, sheet] { Async::on(this, m_repository.save(*sheet)).then([this] { rebuild(); }); });
+    auto *editor = new AthleteFormPageState(
+        sheet, m_app.branding(), m_services.clock, m_services.fileDialogs, m_services.photos, this);
+    connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
     ++m_pagesOpen;
-    QFuture<void> closed = request->closed();
-    emit editorRequested(request);
-    auto storeOnClosing = [this, sheet, request] {
+    QFuture<void> closed = editor->closed();
+    emit editorRequested(editor);
+    auto storeOnClosing = [this, sheet, editor] {
         --m_pagesOpen;
-        request->deleteLater();
+        editor->deleteLater();
         // Stored once more on closing, changed or not.
-        return m_repository.save(*sheet);
+        return saveEdited(sheet);
     };
-    const QFuture<void> stored = Async::on(this, closed).then(storeOnClosing).unwrap();
-    return Async::on(this, stored).then([this] { rebuild(); });
+    return Async::on(this, closed).then(storeOnClosing).unwrap();
+}
+
+QFuture<void> HomeScreenState::saveEdited(const SheetPtr &sheet)
+{
+    // The edits stay in memory after a failure and the next save writes them all, so one
+    // message per run of failures is enough: typing would otherwise repeat it at every pause.
+    return Async::on(this, m_repository.save(*sheet))
+        .then([this] {
+            m_saveFailureShown = false;
+            rebuild();
+        })
+        .onFailed([this](const std::exception &error) {
+            if (m_saveFailureShown)
+                return;
+            m_saveFailureShown = true;
+            emit messageRequested(
+                QStringLiteral("Salvataggio non riuscito: ") + QString::fromUtf8(error.what()));
+        });
 }
 
 QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)

@@ -4,7 +4,7 @@
 #include "models/technician.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
-#include "screens/editor/sheet_editor_request.h"
+#include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_branding_actions.h"
@@ -85,7 +85,7 @@ signals:
     void loadingChanged();
     // The list or a sheet in it changed: views rebuild from it.
     void rebuilt();
-    void editorRequested(SheetEditorRequest *request);
+    void editorRequested(AthleteFormPageState *editor);
     void pickerRequested(AthleteSheetPickerState *picker);
     void confirmationRequested(ConfirmationRequest *request);
     void technicianRequested(TechnicianDialogState *dialog);
@@ -101,6 +101,8 @@ private:
     void rebuild();
     void setTechnician(const Technician &technician) { m_technician = technician; }
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
+    // Stores a sheet that the editor changed; a failure is told once per run of failures.
+    QFuture<void> saveEdited(const SheetPtr &sheet);
 
     RootSettings &m_app;
     HomeServices m_services;
@@ -111,6 +113,7 @@ private:
     std::vector<SheetPtr> m_sheets;
     HomeAthleteGridModel m_grid;
     int m_pagesOpen = 0;
+    bool m_saveFailureShown = false;
     HomeTechnicianActions m_technicianActions;
     HomeBrandingActions m_brandingActions;
     HomeDatabaseActions m_databaseActions;

@@ -1,0 +1,122 @@
+import QtQuick
+import Velmora
+
+// Sections 2 to 4: one row per catalogue item, the section's own fields, and the radar
+// of its scores.
+Column {
+    id: control
+
+    required property AthleteFormPageState editor
+    // 2, 3 or 4.
+    required property int section
+    readonly property AssessmentListModel rows: control.section === 2 ? control.editor.fundamentals
+                                                : control.section === 3 ? control.editor.execution
+                                                : control.editor.mental
+    readonly property var info: SheetFormContent.sections[control.section - 1]
+    readonly property bool compact: EditorLayout.compact(control.width)
+
+    objectName: "assessment-table-" + control.section
+
+    SectionHeader {
+        width: control.width
+        title: control.info.heading
+        subtitle: control.info.subHeading
+    }
+    Item { width: 1; height: 12 }
+    ColumnHeaders {
+        visible: !control.compact
+        width: control.width
+    }
+    Repeater {
+        model: control.rows
+        AssessmentRow {
+            width: control.width
+            rows: control.rows
+            compact: control.compact
+        }
+    }
+    Item { width: 1; height: 8 }
+    Loader {
+        width: control.width
+        sourceComponent: control.section === 2 ? fundamentalsExtras
+                         : control.section === 3 ? performanceExtras : mentalExtras
+    }
+    Item { width: 1; height: 20 }
+
+    Rectangle {
+        objectName: "radar-card"
+        width: control.width
+        height: radarColumn.implicitHeight + 32
+        radius: 12
+        color: Theme.surfaceContainerLow
+        border.width: 1
+        border.color: Theme.outlineVariant
+
+        Column {
+            id: radarColumn
+            y: 16
+            width: parent.width - 32
+            x: 16
+            spacing: 0
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: control.info.radarTitle
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.titleMedium.pixelSize
+                font.weight: Font.Bold
+                color: Theme.onSurface
+            }
+            Item { width: 1; height: 4 }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Assi numerati come le righe della tabella · scala 1–5"
+                font: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+            }
+            Item { width: 1; height: 8 }
+            RadarChart {
+                objectName: "radar-chart"
+                anchors.horizontalCenter: parent.horizontalCenter
+                values: control.rows.scores
+                maxValue: 5
+                width: 360
+                height: 360
+            }
+        }
+    }
+
+    Component {
+        id: fundamentalsExtras
+        Column {
+            spacing: 10
+            Repeater {
+                model: SheetFormContent.fundamentalsExtras
+                Field {
+                    required property var modelData
+                    objectName: modelData.key
+                    width: control.width
+                    label: modelData.label
+                    lines: modelData.lines
+                    text: control.editor.text(modelData.key)
+                    onEdited: text => control.editor.setText(modelData.key, text)
+                }
+            }
+        }
+    }
+    Component {
+        id: performanceExtras
+        PerformanceExtras {
+            editor: control.editor
+        }
+    }
+    Component {
+        id: mentalExtras
+        MentalExtras {
+            editor: control.editor
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora
+
+// The band above every section: the organization logo, the sheet date and the season.
+Rectangle {
+    id: control
+
+    required property AthleteFormPageState editor
+
+    objectName: "sheet-header"
+    implicitHeight: row.implicitHeight + 16
+    color: Theme.surface
+
+    RowLayout {
+        id: row
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: EditorLayout.sectionWidth(control.width - 40)
+        spacing: 0
+
+        Item {
+            objectName: "header-logo"
+            Layout.preferredWidth: 58
+            Layout.preferredHeight: 58
+            Image {
+                anchors.fill: parent
+                source: control.editor.logoSource
+                sourceSize.width: Math.ceil(58 * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(58 * Screen.devicePixelRatio)
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                smooth: true
+                Accessible.name: "Logo"
+            }
+        }
+        Item {
+            Layout.preferredWidth: 12
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Layout.preferredWidth: 390
+            Layout.maximumWidth: 390
+            Layout.minimumWidth: 0
+            spacing: 10
+            DateField {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                value: control.editor.sheetDate
+                onPicked: isoText => control.editor.setText("dataScheda", isoText)
+            }
+            SizedField {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                editor: control.editor
+                fieldKey: SheetFormContent.season.key
+                label: SheetFormContent.season.label
+            }
+        }
+    }
+}

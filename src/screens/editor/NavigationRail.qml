@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Material.impl
+import QtQuick.Templates as T
+import Velmora
+
+// A vertical rail of destinations with their labels always shown.
+Rectangle {
+    id: control
+
+    // [{ label, glyph, selectedGlyph }]
+    required property var destinations
+    property int currentIndex: 0
+
+    signal activated(int index)
+
+    objectName: "navigation-rail"
+    implicitWidth: 88
+    color: Theme.surface
+
+    Column {
+        y: 12
+        width: parent.width
+        spacing: 12
+
+        Repeater {
+            model: control.destinations
+            T.AbstractButton {
+                id: destination
+                required property int index
+                required property var modelData
+                readonly property bool selected: index === control.currentIndex
+
+                objectName: "nav-" + index
+                width: control.width
+                height: 56
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                onClicked: control.activated(index)
+
+                Rectangle {
+                    id: indicator
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 56
+                    height: 32
+                    radius: 16
+                    color: destination.selected ? Theme.secondaryContainer : "transparent"
+                    border.width: destination.visualFocus ? 2 : 0
+                    border.color: Theme.primary
+
+                    Ripple {
+                        width: parent.width
+                        height: parent.height
+                        clipRadius: 16
+                        pressed: destination.pressed
+                        anchor: destination
+                        active: destination.down || destination.hovered
+                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                    }
+                    IconGlyph {
+                        anchors.centerIn: parent
+                        glyph: destination.selected ? destination.modelData.selectedGlyph : destination.modelData.glyph
+                        color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                    }
+                }
+                Text {
+                    anchors.top: indicator.bottom
+                    anchors.topMargin: 4
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: destination.modelData.label
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: destination.selected ? Font.Bold : Font.Medium
+                    color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+}

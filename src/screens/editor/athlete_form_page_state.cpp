@@ -1,0 +1,195 @@
+#include "screens/editor/athlete_form_page_state.h"
+
+#include "platform/async.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "screens/sheet_photo_provider.h"
+
+#include <algorithm>
+
+AssessmentListModel::AssessmentListModel(
+    AthleteFormPageState &editor, std::span<const AssessmentDefinition> definitions)
+    : QAbstractListModel(&editor)
+    , m_editor(editor)
+    , m_definitions(definitions)
+{ }
+
+int AssessmentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+AssessmentEntry *AssessmentListModel::entryAt(int row) const
+{
+    if (row < 0 || row >= count())
+        return nullptr;
+    return &m_editor.sheet()->entry(m_definitions[std::size_t(row)].id.toString());
+}
+
+QVariant AssessmentListModel::data(const QModelIndex &index, int role) const
+{
+    const AssessmentEntry *entry = entryAt(index.row());
+    if (!entry)
+        return {};
+    const AssessmentDefinition &definition = m_definitions[std::size_t(index.row())];
+    switch (role) {
+    case ItemIdRole:
+        return definition.id.toString();
+    case NumberRole:
+        return index.row() + 1;
+    case LabelRole:
+        return definition.label.toString();
+    case ScoreRole:
+        return entry->score;
+    case PriorityRole:
+        return entry->priority;
+    case NotesRole:
+        return entry->notes;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> AssessmentListModel::roleNames() const
+{
+    return { { ItemIdRole, "itemId" }, { NumberRole, "number" }, { LabelRole, "label" },
+        { ScoreRole, "score" }, { PriorityRole, "priority" }, { NotesRole, "notes" } };
+}
+
+QList<int> AssessmentListModel::scores() const
+{
+    QList<int> list;
+    list.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        list.append(entryAt(row)->score);
+    return list;
+}
+
+void AssessmentListModel::setScore(int row, int score)
+{
+    AssessmentEntry *entry = entryAt(row);
+    if (!entry || score < AssessmentScale::minScore || score > AssessmentScale::maxScore)
+        return;
+    entry->score = score;
+    m_editor.changed();
+    emit dataChanged(index(row), index(row), { ScoreRole });
+    emit scoresChanged();
+}
+
+void AssessmentListModel::setPriority(int row, const QString &code)
+{
+    AssessmentEntry *entry = entryAt(row);
+    const bool known = std::any_of(priorityChoices.begin(), priorityChoices.end(),
+        [&code](const PriorityChoice &choice) { return choice.code == code; });
+    if (!entry || !known)
+        return;
+    entry->priority = code;
+    m_editor.changed();
+    emit dataChanged(index(row), index(row), { PriorityRole });
+}
+
+void AssessmentListModel::setNotes(int row, const QString &notes)
+{
+    AssessmentEntry *entry = entryAt(row);
+    if (!entry)
+        return;
+    entry->notes = notes;
+    m_editor.changed();
+}
+
+AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding,
+    const Clock &clock, FileDialogs &fileDialogs, SheetPhotos &photos, QObject *parent)
+    : PageRequest(parent)
+    , m_sheet(std::move(sheet))
+    , m_brandingTitle(branding.title())
+    , m_logoBytes(branding.logoBytes())
+    , m_clock(clock)
+    , m_fileDialogs(fileDialogs)
+    , m_photos(photos)
+    , m_fundamentals(*this, fundamentalsDefinitions)
+    , m_execution(*this, executionDefinitions)
+    , m_mental(*this, mentalDefinitions)
+{
+    if (m_logoBytes && !m_logoBytes->isEmpty())
+        m_logoSource = m_photos.publishLogo(*m_logoBytes);
+    m_photos.publish(*m_sheet);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &AthleteFormPageState::saveRequested);
+}
+
+AthleteFormPageState::~AthleteFormPageState() = default;
+
+void AthleteFormPageState::setSectionIndex(int index)
+{
+    if (index < 0 || index >= sectionCount || index == m_sectionIndex)
+        return;
+    m_sectionIndex = index;
+    emit sectionIndexChanged();
+}
+
+QString AthleteFormPageState::photoSource() const
+{
+    return SheetPhotoProvider::coverSourceFor(*m_sheet);
+}
+
+void AthleteFormPageState::setText(const QString &key, const QString &value)
+{
+    m_sheet->setField(key, value, m_clock);
+    changed();
+    if (key == u"nome" || key == u"cognome")
+        emit displayNameChanged();
+    else if (key == u"dataScheda")
+        emit sheetDateChanged();
+}
+
+void AthleteFormPageState::setCheck(const QString &key, bool value)
+{
+    m_sheet->setCheck(key, value, m_clock);
+    changed();
+}
+
+void AthleteFormPageState::changed()
+{
+    m_sheet->touch(m_clock);
+    if (!m_disposed)
+        m_saveTimer.start();
+}
+
+void AthleteFormPageState::save()
+{
+    emit saveRequested();
+}
+
+void AthleteFormPageState::pickPhoto()
+{
+    static const FileFilter images { QStringLiteral("Immagini"),
+        { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
+            QStringLiteral("png"), QStringLiteral("webp") } };
+    Async::on(this, m_fileDialogs.openFile(QString(), images))
+        .then([this](const std::optional<QByteArray> &bytes) {
+            if (!bytes || bytes->isEmpty())
+                return;
+            m_sheet->setPhotoBytes(*bytes);
+            m_photos.publish(*m_sheet);
+            changed();
+            emit photoChanged();
+        })
+        .onFailed([] {});
+}
+
+void AthleteFormPageState::removePhoto()
+{
+    m_sheet->setPhotoBytes(std::nullopt);
+    changed();
+    emit photoChanged();
+}
+
+void AthleteFormPageState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_saveTimer.stop();
+    emit saveRequested();
+    markClosed();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "data/assessment_definitions.h"
+#include "models/athlete_sheet.h"
+#include "models/branding_settings.h"
+#include "screens/page_requests.h"
+
+#include <QAbstractListModel>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <span>
+
+class AthleteFormPageState;
+class Clock;
+class FileDialogs;
+class SheetPhotos;
+
+// The rows of one assessment section: each catalogue item with its entry in the sheet.
+// A score or a priority notifies its own row and role; notes notify nothing, so the
+// input being typed in keeps its text and caret.
+class AssessmentListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the editor")
+    Q_PROPERTY(QList<int> scores READ scores NOTIFY scoresChanged)
+    Q_PROPERTY(int count READ count CONSTANT)
+
+public:
+    enum Role { ItemIdRole = Qt::UserRole + 1, NumberRole, LabelRole, ScoreRole, PriorityRole, NotesRole };
+
+    AssessmentListModel(AthleteFormPageState &editor, std::span<const AssessmentDefinition> definitions);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_definitions.size()); }
+
+    // The section's scores in catalogue order, 0 for an unscored item.
+    QList<int> scores() const;
+
+    Q_INVOKABLE void setScore(int row, int score);
+    Q_INVOKABLE void setPriority(int row, const QString &code);
+    Q_INVOKABLE void setNotes(int row, const QString &notes);
+
+signals:
+    void scoresChanged();
+
+private:
+    AssessmentEntry *entryAt(int row) const;
+
+    AthleteFormPageState &m_editor;
+    std::span<const AssessmentDefinition> m_definitions;
+};
+
+// The editor page of one sheet. It writes every edit straight into the very sheet of the
+// home screen's list, and asks for it to be stored (saveRequested) 450 ms after the last
+// change, at once on "Salva", and once more when the page goes away.
+class AthleteFormPageState : public PageRequest
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the home screen")
+    Q_PROPERTY(QString brandingTitle READ brandingTitle CONSTANT)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString sheetDate READ sheetDate NOTIFY sheetDateChanged)
+    Q_PROPERTY(int sectionIndex READ sectionIndex WRITE setSectionIndex NOTIFY sectionIndexChanged)
+    Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
+    Q_PROPERTY(QString photoSource READ photoSource NOTIFY photoChanged)
+    Q_PROPERTY(AssessmentListModel *fundamentals READ fundamentals CONSTANT)
+    Q_PROPERTY(AssessmentListModel *execution READ execution CONSTANT)
+    Q_PROPERTY(AssessmentListModel *mental READ mental CONSTANT)
+
+public:
+    static constexpr int saveDelayMs = 450;
+    static constexpr int sectionCount = 5;
+
+    AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
+        FileDialogs &fileDialogs, SheetPhotos &photos, QObject *parent = nullptr);
+    ~AthleteFormPageState() override;
+
+    const SheetPtr &sheet() const { return m_sheet; }
+    const std::optional<QByteArray> &logoBytes() const { return m_logoBytes; }
+    QString brandingTitle() const { return m_brandingTitle; }
+    QString displayName() const { return m_sheet->displayName(); }
+    QString sheetDate() const { return m_sheet->text(u"dataScheda"); }
+    int sectionIndex() const { return m_sectionIndex; }
+    void setSectionIndex(int index);
+    QString logoSource() const { return m_logoSource; }
+    QString photoSource() const;
+    AssessmentListModel *fundamentals() { return &m_fundamentals; }
+    AssessmentListModel *execution() { return &m_execution; }
+    AssessmentListModel *mental() { return &m_mental; }
+    bool savePending() const { return m_saveTimer.isActive(); }
+
+    Q_INVOKABLE QString text(const QString &key) const { return m_sheet->text(key); }
+    Q_INVOKABLE void setText(const QString &key, const QString &value);
+    Q_INVOKABLE bool check(const QString &key) const { return m_sheet->check(key); }
+    Q_INVOKABLE void setCheck(const QString &key, bool value);
+
+    // "Salva": stores now; a pending delayed save still runs.
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void pickPhoto();
+    Q_INVOKABLE void removePhoto();
+    // The page is gone: the pending save is replaced by one at once.
+    Q_INVOKABLE void dispose();
+
+    // After every edit: refreshes the update time and restarts the delayed save.
+    void changed();
+    const Clock &clock() const { return m_clock; }
+
+signals:
+    void saveRequested();
+    void displayNameChanged();
+    void sheetDateChanged();
+    void sectionIndexChanged();
+    void photoChanged();
+
+private:
+    SheetPtr m_sheet;
+    QString m_brandingTitle;
+    std::optional<QByteArray> m_logoBytes;
+    QString m_logoSource;
+    const Clock &m_clock;
+    FileDialogs &m_fileDialogs;
+    SheetPhotos &m_photos;
+    int m_sectionIndex = 0;
+    bool m_disposed = false;
+    QTimer m_saveTimer;
+    AssessmentListModel m_fundamentals;
+    AssessmentListModel m_execution;
+    AssessmentListModel m_mental;
+};
