@@ -2,6 +2,7 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
+#include "models/radar_geometry.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
 #include "screens/editor/athlete_form_page_state.h"
@@ -249,6 +250,11 @@ void SheetEditor::choosingAScoreMovesTheRadar()
     const QList<int> values = radar->property("values").value<QList<int>>();
     QCOMPARE(values.size(), 12);
     QCOMPARE(values.first(), 4);
+    // The first vertex goes straight up from the centre, four fifths of the radius out.
+    const RadarGeometry geometry = radarGeometry(12, QSizeF(radar->width(), radar->height()));
+    const QPointF vertex = geometry.scorePolygon(values).first();
+    QCOMPARE(vertex.x(), geometry.center.x());
+    QCOMPARE(geometry.center.y() - vertex.y(), 0.8 * geometry.radius);
     QVERIFY(e.app.waitFor([&] {
         return query(e.app.databasePath(),
                    QStringLiteral("SELECT score FROM assessments WHERE assessment_id = 'sec2_01'"))
