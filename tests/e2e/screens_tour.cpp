@@ -2,9 +2,11 @@
 // wide and narrow. Run under Xvfb for real rendering:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/tests/e2e/screens_tour /tmp/shots
 #include "app/velmora_app.h"
+#include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
+#include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -103,10 +105,10 @@ public:
         QDir().mkpath(m_out);
     }
 
-    void shoot(E2eApp &app, const QString &name, const QList<int> &widths = { 1280, 600 })
+    void shoot(E2eApp &app, const QString &name,
+        std::initializer_list<QSize> sizes = { QSize(1280, 800), QSize(600, 800) })
     {
-        for (const int width : widths) {
-            const QSize size(width, 800);
+        for (const QSize size : sizes) {
             for (const bool dark : { false, true }) {
                 app.composition().app->changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
                 app.window()->resize(size);
@@ -127,6 +129,61 @@ public:
 private:
     QString m_out;
 };
+
+QByteArray logo()
+{
+    QImage image(320, 200, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x17365D));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(60, 0, 200, 200));
+    painter.setBrush(QColor(0xF0A000));
+    painter.drawEllipse(QRectF(110, 50, 100, 100));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Writes a plausible value into every input of the sheet, as a coach would have.
+void fill(AthleteFormPageState &editor)
+{
+    const std::map<QString, QString> values {
+        { QStringLiteral("nome"), QStringLiteral("Giulia") },
+        { QStringLiteral("cognome"), QStringLiteral("Colombo") },
+        { QStringLiteral("dataNascita"), QStringLiteral("12/04/2008") },
+        { QStringLiteral("luogoNascita"), QStringLiteral("Bergamo") },
+        { QStringLiteral("telefono"), QStringLiteral("+39 333 123 4567") },
+        { QStringLiteral("email"), QStringLiteral("giulia.colombo@example.it") },
+        { QStringLiteral("societa"), QStringLiteral("Arcieri del Lago") },
+        { QStringLiteral("idAtleta"), QStringLiteral("FITARCO 123456") },
+        { QStringLiteral("stagione"), QStringLiteral("2025/26") },
+    };
+    for (const QString &key : SheetVocabulary::textKeys()) {
+        if (key == u"dataScheda" || key == u"footerNote")
+            continue;
+        const auto known = values.find(key);
+        editor.setText(key,
+            known != values.end()
+                ? known->second
+                : QStringLiteral("Osservazione su %1: tiro regolare, da consolidare in gara.").arg(key));
+    }
+    int i = 0;
+    for (const auto &check : SheetVocabulary::checkDefinitions())
+        editor.setCheck(check.key.toString(), i++ % 3 == 0);
+    for (AssessmentListModel *model : { editor.fundamentals(), editor.execution(), editor.mental() }) {
+        for (int row = 0; row < model->count(); ++row) {
+            model->setScore(row, (row * 7) % 5 + 1);
+            model->setPriority(row, QStringList { "A", "M", "B" }[row % 3]);
+            model->setNotes(row,
+                row % 2 ? QStringLiteral("Migliorare la continuità nella fase finale del tiro.") : QString());
+        }
+    }
+}
 
 } // namespace
 
@@ -174,7 +231,7 @@ int main(int argc, char **argv)
             return 0;
         }());
         app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); });
-        tour.shoot(app, QStringLiteral("06-picker"), { 1300, 500 });
+        tour.shoot(app, QStringLiteral("06-picker"), { QSize(1300, 800), QSize(500, 800) });
         app.click(app.find(QStringLiteral("delete-sheet-button")));
         app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); });
         tour.shoot(app, QStringLiteral("07-confirm"));
@@ -190,6 +247,35 @@ int main(int argc, char **argv)
 
         emit app.composition().home->messageRequested(QStringLiteral("Database esportato"));
         tour.shoot(app, QStringLiteral("09-message"));
+    }
+    {
+        E2eApp app([](const QString &path) {
+            AppDatabase database([path] { return path; });
+            await(TechnicianRepository(SettingsRepository(database))
+                      .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+        });
+        app.window()->resize(1280, 800);
+        app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); });
+        await(app.composition().app->changeBranding(
+            BrandingSettings(QStringLiteral("Arcieri del Lago"), logo())));
+        app.click(app.find(QStringLiteral("add-sheet-button")));
+        app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
+        auto *editor = qvariant_cast<AthleteFormPageState *>(
+            app.find(QStringLiteral("athlete-form-page"))->property("editor"));
+        const std::initializer_list<QSize> sizes { QSize(1280, 800), QSize(700, 900) };
+        auto shootSections = [&](const QString &state) {
+            for (int section = 0; section < AthleteFormPageState::sectionCount; ++section) {
+                editor->setSectionIndex(section);
+                tour.shoot(app, QStringLiteral("10-editor-%1-%2").arg(state).arg(section + 1), sizes);
+            }
+        };
+        shootSections(QStringLiteral("empty"));
+        fill(*editor);
+        app.dialogs.openAnswers = { portrait(QColor(0xAD1457), QStringLiteral("GC")) };
+        editor->setSectionIndex(1);
+        editor->pickPhoto();
+        app.waitFor([&] { return editor->sheet()->photoBytes().has_value(); });
+        shootSections(QStringLiteral("filled"));
     }
     return 0;
 }

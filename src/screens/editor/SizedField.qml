@@ -24,6 +24,8 @@ T.TextField {
     selectedTextColor: Theme.onPrimary
     selectByMouse: true
     hoverEnabled: true
+    // Away from the caret a long text shows its beginning, not its end.
+    autoScroll: control.activeFocus
     text: control.editor.text(control.fieldKey)
     Accessible.name: control.label
 
