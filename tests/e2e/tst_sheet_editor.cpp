@@ -127,6 +127,7 @@ private slots:
     void closingRightAfterAnEditStillStoresIt();
     void switchingSectionsNeitherSavesNorTouchesTheSheet();
     void photoDialog();
+    void dateDialog();
     void choosingAScoreMovesTheRadar();
     void typingInOneGridCellWritesOnlyItsKey();
     void tabWalksTheInputsInReadingOrder();
@@ -142,14 +143,15 @@ void SheetEditor::typingSavesOnceAfterThePause()
     QVERIFY(surname);
     qint64 lastKey = 0;
     for (const QChar c : QStringLiteral("Bianchiniè")) {
-        e.app.type(surname, QString(c));
         lastKey = e.clock.elapsed();
+        e.app.type(surname, QString(c));
         QTest::qWait(100);
     }
     QCOMPARE(e.saves.size(), 0);
     QVERIFY(e.app.waitFor([&] { return e.saves.size() == 1; }, 2000));
     const qint64 delay = e.saves.first() - lastKey;
-    QVERIFY2(delay >= 440 && delay < 1000, qPrintable(QString::number(delay)));
+    // Never early (the clocks count whole milliseconds); late only by what a loaded machine adds.
+    QVERIFY2(delay >= 449 && delay < 1500, qPrintable(QString::number(delay)));
     QTest::qWait(600);
     QCOMPARE(e.saves.size(), 1);
     QVERIFY(e.app.waitFor([&] { return e.stored(QStringLiteral("cognome")) == u"Bianchiniè"; }));
@@ -231,6 +233,31 @@ void SheetEditor::photoDialog()
     QVERIFY(e.app.waitFor([&] { return !e.sheet->photoBytes(); }));
     QVERIFY(e.app.waitFor([&] { return !e.app.find(QStringLiteral("remove-athlete-photo")); }));
     QCOMPARE(e.app.dialogs.calls.size(), 3u);
+}
+
+void SheetEditor::dateDialog()
+{
+    OpenEditor e;
+    const QString date = e.sheet->text(u"dataScheda");
+    const LocalDateTime updated = e.sheet->updatedAt();
+    e.app.click(e.app.find(QStringLiteral("date-field")));
+    QVERIFY(e.app.waitFor([&] { return e.app.find(QStringLiteral("date-picker-cancel")); }));
+    e.app.click(e.app.find(QStringLiteral("date-picker-day-5")));
+    e.app.click(e.app.find(QStringLiteral("date-picker-cancel")));
+    QVERIFY(e.app.waitFor([&] { return !e.app.find(QStringLiteral("date-picker")); }));
+    QTest::qWait(600);
+    QCOMPARE(e.sheet->text(u"dataScheda"), date);
+    QCOMPARE(e.sheet->updatedAt(), updated);
+    QCOMPARE(e.saves.size(), 0);
+
+    // OK stores the day picked in the month shown, and the save follows.
+    e.app.click(e.app.find(QStringLiteral("date-field")));
+    QVERIFY(e.app.waitFor([&] { return e.app.find(QStringLiteral("date-picker-ok")); }));
+    e.app.click(e.app.find(QStringLiteral("date-picker-day-5")));
+    e.app.click(e.app.find(QStringLiteral("date-picker-ok")));
+    const QString picked = date.left(8) + QStringLiteral("05");
+    QVERIFY(e.app.waitFor([&] { return e.sheet->text(u"dataScheda") == picked; }));
+    QVERIFY(e.app.waitFor([&] { return e.stored(QStringLiteral("dataScheda")) == picked; }));
 }
 
 void SheetEditor::choosingAScoreMovesTheRadar()

@@ -44,7 +44,7 @@ T.ComboBox {
         border.color: control.activeFocus ? Theme.primary : control.hovered ? Theme.onSurface : Theme.outline
 
         Rectangle {
-            visible: control.label !== "" && control.currentIndex >= 0
+            visible: control.label !== ""
             x: caption.x - 4
             y: caption.y
             width: caption.width + 8
@@ -55,11 +55,11 @@ T.ComboBox {
             id: caption
             visible: control.label !== ""
             text: control.label
-            readonly property bool floating: control.currentIndex >= 0
+            // Always on the border: a narrow box has no room for it beside the arrow.
             x: 12
-            y: caption.floating ? -height / 2 : (control.height - height) / 2
+            y: -height / 2
             font.family: Theme.fontFamily
-            font.pixelSize: caption.floating ? 12 : 16
+            font.pixelSize: 12
             color: control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
         }
     }

@@ -113,6 +113,8 @@ AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSetting
         m_logoSource = m_photos.publishLogo(*m_logoBytes);
     m_photos.publish(*m_sheet);
     m_saveTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, before the typist has really paused.
+    m_saveTimer.setTimerType(Qt::PreciseTimer);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &AthleteFormPageState::saveRequested);
 }
