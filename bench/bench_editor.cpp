@@ -120,46 +120,35 @@ struct Editor
     }
 };
 
-// One keystroke (a letter, then Backspace to keep the text's length) in the focused input.
-double typeOnce(QQuickWindow *window)
+// One keystroke (a letter, then Backspace to keep the text's length) straight to `input`,
+// then whatever it set off (bindings, polish, the frame) runs. Sent to the item, not the
+// window, so two windows can take turns without waiting on window activation.
+double typeOnce(QQuickItem *input)
 {
     const auto start = Clock::now();
-    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
-    settle();
-    QTest::keyClick(window, Qt::Key_Backspace);
-    settle();
+    for (const auto &[key, text] :
+        { std::pair { Qt::Key_A, QStringLiteral("a") }, std::pair { Qt::Key_Backspace, QString() } }) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(input, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(input, &release);
+        settle();
+    }
     return secondsSince(start) / 2;
 }
 
 // A keystroke in the notes of the last mental item, with the whole section around it,
-// against a keystroke in the same kind of input alone in a window of the same size.
+// against a keystroke in the same kind of input alone in a window of the same size. The
+// two take turns, so a change in the machine's load weighs on both alike.
 void BM_NotesKeystroke(benchmark::State &state)
 {
     Editor editor;
     editor.state.setSectionIndex(mentalSection);
     settle();
-    QQuickWindow *window = editor.scene.window.get();
-    window->requestActivate();
-    if (!QTest::qWaitForWindowActive(window))
-        qFatal("the editor window never became active");
-    textInputOf(findItem(window->contentItem(), QStringLiteral("assessment-notes-sec4_16")))
-        ->forceActiveFocus();
-    // The keystrokes must land in the notes, or the figures mean nothing.
-    const qsizetype before = editor.sheet->entry(QStringLiteral("sec4_16")).notes.size();
-    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
-    if (editor.sheet->entry(QStringLiteral("sec4_16")).notes.size() != before + 1)
-        qFatal("the keystroke did not reach the notes");
-    QTest::keyClick(window, Qt::Key_Backspace);
+    QQuickItem *notes = textInputOf(
+        findItem(editor.scene.window->contentItem(), QStringLiteral("assessment-notes-sec4_16")));
+    notes->forceActiveFocus();
 
-    double ours = 0;
-    for (auto _ : state) {
-        const double one = typeOnce(window);
-        ours += one;
-        state.SetIterationTime(one);
-    }
-    editor.scene.window->hide();
-
-    // The reference, as many keystrokes in the same run.
     Scene reference;
     load(reference, R"(
         import QtQuick
@@ -175,17 +164,29 @@ void BM_NotesKeystroke(benchmark::State &state)
                 text: "Migliorare la continuità nella fase finale del tiro."
             }
         })");
-    reference.window->requestActivate();
-    if (!QTest::qWaitForWindowActive(reference.window.get()))
-        qFatal("the reference window never became active");
     QQuickItem *alone = textInputOf(findItem(reference.window->contentItem(), QStringLiteral("alone")));
     alone->forceActiveFocus();
-    double theirs = 0;
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
-        theirs += typeOnce(reference.window.get());
-    if (alone->property("text").toString().size() != 52)
-        qFatal("the reference keystrokes went astray");
 
+    // The keystrokes must land in the notes, or the figures mean nothing.
+    const qsizetype before = editor.sheet->entry(QStringLiteral("sec4_16")).notes.size();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(notes, &press);
+    if (editor.sheet->entry(QStringLiteral("sec4_16")).notes.size() != before + 1)
+        qFatal("the keystroke did not reach the notes");
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(notes, &backspace);
+
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const double one = typeOnce(notes);
+        theirs += typeOnce(alone);
+        ours += one;
+        state.SetIterationTime(one);
+    }
+    if (alone->property("text").toString().size() != 52
+        || editor.sheet->entry(QStringLiteral("sec4_16")).notes.size() != before)
+        qFatal("the keystrokes went astray");
     state.counters["reference_us"] = theirs * 1e6 / double(state.iterations());
     state.counters["ratio"] = ours / theirs;
 }
