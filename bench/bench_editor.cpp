@@ -27,12 +27,17 @@ constexpr int mentalSection = 3;
 
 struct Scene
 {
-    std::unique_ptr<QQmlEngine> engine = [] {
-        auto engine = std::make_unique<QQmlEngine>();
+    explicit Scene(std::shared_ptr<SheetPhotos> photoStore = std::make_shared<SheetPhotos>())
+        : photos(std::move(photoStore))
+        , engine(std::make_unique<QQmlEngine>())
+    {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider);
-        return engine;
-    }();
+        engine->addImageProvider(
+            QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider(photos));
+    }
+
+    std::shared_ptr<SheetPhotos> photos;
+    std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
 };
 
@@ -101,8 +106,10 @@ struct Editor
     SystemClock clock;
     NativeFileDialogs dialogs;
     SheetPtr sheet = fullSheet();
-    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs };
-    Scene scene;
+    std::shared_ptr<SheetPhotos> photos = std::make_shared<SheetPhotos>();
+    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, *photos };
+    // Declared last, so the window goes before the state its QML refers to.
+    Scene scene { photos };
 
     Editor()
     {
