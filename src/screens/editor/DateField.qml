@@ -26,7 +26,9 @@ T.AbstractButton {
 
     objectName: "date-field"
     implicitWidth: 280
-    implicitHeight: 44
+    // As tall as a one-line filled field, so the two sit level in the header.
+    implicitHeight: 22 + 8 + EditorLayout.inputLineHeight
+    padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     text: DateFieldRules.displayText(control.value)
@@ -41,9 +43,11 @@ T.AbstractButton {
 
     contentItem: Item {
         Text {
-            x: 14
+            x: 12
+            y: 22
             width: parent.width - x - 44
-            anchors.verticalCenter: parent.verticalCenter
+            height: EditorLayout.inputLineHeight
+            verticalAlignment: Text.AlignVCenter
             text: control.text
             elide: Text.ElideRight
             font: Theme.bodyLarge
@@ -58,11 +62,14 @@ T.AbstractButton {
         }
     }
 
-    background: Rectangle {
-        radius: 4
-        color: Theme.surfaceContainerLowest
-        border.width: control.activeFocus ? 2 : 1
-        border.color: control.activeFocus ? Theme.primary : control.hovered ? Theme.onSurface : Theme.outline
+    background: Item {
+        FilledBackground {
+            anchors.fill: parent
+            label: control.label
+            active: control.activeFocus
+            hovered: control.hovered
+            floating: true
+        }
 
         Ripple {
             width: parent.width
@@ -72,24 +79,6 @@ T.AbstractButton {
             anchor: control
             active: control.down || control.hovered
             color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
-        }
-
-        Rectangle {
-            // The notch of the border where the label sits.
-            x: floatingLabel.x - 4
-            width: floatingLabel.width + 8
-            height: parent.border.width
-            color: parent.color
-        }
-
-        Text {
-            id: floatingLabel
-            x: 12
-            y: -height / 2
-            text: control.label
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            color: control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
         }
     }
 
