@@ -276,6 +276,11 @@ int main(int argc, char **argv)
         editor->pickPhoto();
         app.waitFor([&] { return editor->sheet()->photoBytes().has_value(); });
         shootSections(QStringLiteral("filled"));
+
+        editor->setSectionIndex(0);
+        app.click(app.find(QStringLiteral("date-field")));
+        app.waitFor([&] { return app.find(QStringLiteral("date-picker")); });
+        tour.shoot(app, QStringLiteral("11-date-picker"), sizes);
     }
     return 0;
 }
