@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include "database/database_path_native.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QTest>
@@ -41,25 +42,12 @@ QQuickWindow *E2eApp::window() const
         : qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
 }
 
-namespace {
-
-void collect(QQuickItem *item, const std::function<void(QQuickItem *)> &visit)
-{
-    if (!item || !item->isVisible())
-        return;
-    visit(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, visit);
-}
-
-} // namespace
-
 QList<QQuickItem *> E2eApp::findAll(const QString &objectName) const
 {
     QList<QQuickItem *> found;
     if (!window())
         return found;
-    collect(window()->contentItem(), [&](QQuickItem *item) {
+    TestSupport::visitVisibleItems(window()->contentItem(), [&](QQuickItem *item) {
         // A popup's objectName sits on the popup object; its item is what is drawn.
         const bool popupNamed = item->inherits("QQuickPopupItem") && item->parent()
             && item->parent()->objectName() == objectName;
@@ -78,7 +66,7 @@ QQuickItem *E2eApp::find(const QString &objectName) const
 QStringList E2eApp::visibleTexts(QQuickItem *root) const
 {
     QStringList texts;
-    collect(root ? root : window()->contentItem(), [&](QQuickItem *item) {
+    TestSupport::visitVisibleItems(root ? root : window()->contentItem(), [&](QQuickItem *item) {
         if (item->inherits("QQuickText") && item->opacity() > 0)
             texts << item->property("text").toString();
     });
@@ -101,7 +89,7 @@ void E2eApp::click(QQuickItem *item)
 void E2eApp::type(QQuickItem *field, const QString &text)
 {
     QQuickItem *input = field;
-    collect(field, [&](QQuickItem *item) {
+    TestSupport::visitVisibleItems(field, [&](QQuickItem *item) {
         if (input == field && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")))
             input = item;
     });

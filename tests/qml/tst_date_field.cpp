@@ -1,4 +1,5 @@
 #include "app/app_composition.h"
+#include "test_support.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,19 +12,6 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
-
-namespace {
-
-void collect(QQuickItem *item, const std::function<void(QQuickItem *)> &visit)
-{
-    if (!item || !item->isVisible())
-        return;
-    visit(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, visit);
-}
-
-} // namespace
 
 // The sheet date field and its picker, driven by mouse and keys in a real window.
 class DateFieldTest : public QObject
@@ -40,7 +28,7 @@ private:
     QQuickItem *find(const QString &objectName) const
     {
         QQuickItem *found = nullptr;
-        collect(m_window->contentItem(), [&](QQuickItem *item) {
+        TestSupport::visitVisibleItems(m_window->contentItem(), [&](QQuickItem *item) {
             if (!found && item->objectName() == objectName)
                 found = item;
         });
@@ -132,7 +120,7 @@ private slots:
         m_field->setProperty("value", value);
         QCOMPARE(m_field->property("text").toString(), shown);
         QStringList texts;
-        collect(m_field, [&](QQuickItem *item) {
+        TestSupport::visitVisibleItems(m_field, [&](QQuickItem *item) {
             if (item->inherits("QQuickText"))
                 texts << item->property("text").toString();
         });

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <sqlite3.h>
 
 namespace TestSupport {
@@ -97,6 +98,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void visitVisibleItems(QQuickItem *root, const std::function<void(QQuickItem *)> &visit)
+{
+    if (!root || !root->isVisible())
+        return;
+    visit(root);
+    for (QQuickItem *child : root->childItems())
+        visitVisibleItems(child, visit);
 }
 
 } // namespace TestSupport

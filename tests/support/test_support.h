@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -22,7 +23,13 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
 
+class QQuickItem;
+
 namespace TestSupport {
+
+// Calls `visit` on `root` and every visible item below it, depth first; hidden
+// subtrees are skipped whole.
+void visitVisibleItems(QQuickItem *root, const std::function<void(QQuickItem *)> &visit);
 
 // Spins the event loop until the future is finished, then returns its result
 // (rethrowing its exception). Fails after 30 s so a lost continuation shows as an error.
