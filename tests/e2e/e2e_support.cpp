@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include "database/database_path_native.h"
+#include "repositories/settings_repository.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -112,4 +113,11 @@ bool E2eApp::waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings)
+{
+    AppDatabase database([path] { return path; });
+    for (const auto &[key, value] : settings)
+        TestSupport::await(SettingsRepository(database).write(key, value));
 }

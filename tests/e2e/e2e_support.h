@@ -14,6 +14,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+// Puts a database at `path` holding these settings, written the way the app writes them.
+void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings);
 
 // The real window, on a data folder of its own, with scripted file dialogs.
 class E2eApp

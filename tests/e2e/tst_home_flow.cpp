@@ -16,14 +16,6 @@ using namespace TestSupport;
 
 namespace {
 
-// A database at `path` holding these settings, written the way the app writes them.
-void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings)
-{
-    AppDatabase database([path] { return path; });
-    for (const auto &[key, value] : settings)
-        await(SettingsRepository(database).write(key, value));
-}
-
 // The previous schema's three sheets, with a technician already entered.
 void legacyDatabaseWithTechnician(const QString &path)
 {

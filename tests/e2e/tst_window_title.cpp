@@ -15,13 +15,6 @@ using namespace TestSupport;
 
 namespace {
 
-void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings)
-{
-    AppDatabase database([path] { return path; });
-    for (const auto &[key, value] : settings)
-        await(SettingsRepository(database).write(key, value));
-}
-
 // _NET_WM_NAME of the window as the X server holds it, or why it could not be read.
 QString windowManagerName(const QWindow *window)
 {
