@@ -4,6 +4,7 @@
 #include "models/branding_settings.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/print_service.h"
 #include "screens/editor/athlete_form_page_state.h"
 #include "screens/sheet_photo_provider.h"
 
@@ -105,9 +106,10 @@ struct Editor
 {
     SystemClock clock;
     NativeFileDialogs dialogs;
+    NativePrintService printer;
     SheetPtr sheet = fullSheet();
     std::shared_ptr<SheetPhotos> photos = std::make_shared<SheetPhotos>();
-    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, *photos };
+    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, printer, *photos };
     // Declared last, so the window goes before the state its QML refers to.
     Scene scene { photos };
 

@@ -3,6 +3,7 @@
 #include "database/database_path_native.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/print_service.h"
 #include "platform/random_source.h"
 
 #include <QApplication>
@@ -23,9 +24,10 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         NativeFileDialogs fileDialogs;
+        NativePrintService printer;
         SystemClock clock;
         SecureRandomSource random;
-        AppComposition composition(AppDatabase::instance(), fileDialogs, clock, random);
+        AppComposition composition(AppDatabase::instance(), fileDialogs, printer, clock, random);
         QQmlApplicationEngine engine;
         if (!composition.load(engine))
             return 1;

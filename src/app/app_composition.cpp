@@ -11,14 +11,14 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
-AppComposition::AppComposition(
-    AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock, RandomSource &random)
+AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, PrintService &printer,
+    const Clock &clock, RandomSource &random)
     : app(std::make_unique<VelmoraApp>(database))
     , codec(std::make_unique<ZovBackupCodec>(random))
     , backupService(std::make_unique<DatabaseBackupService>(database, *codec, fileDialogs, clock))
     , photos(std::make_shared<SheetPhotos>())
     , home(std::make_unique<HomeScreenState>(
-          *app, HomeServices { database, fileDialogs, clock, *backupService, *photos }))
+          *app, HomeServices { database, fileDialogs, clock, *backupService, *photos, printer }))
 { }
 
 AppComposition::~AppComposition() = default;

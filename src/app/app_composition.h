@@ -7,6 +7,7 @@ class Clock;
 class DatabaseBackupService;
 class FileDialogs;
 class HomeScreenState;
+class PrintService;
 class QQmlApplicationEngine;
 class RandomSource;
 class SheetPhotos;
@@ -18,7 +19,8 @@ class ZovBackupCodec;
 // get what they use from here; none of them reaches back into this layer.
 struct AppComposition
 {
-    AppComposition(AppDatabase &database, FileDialogs &fileDialogs, const Clock &clock, RandomSource &random);
+    AppComposition(AppDatabase &database, FileDialogs &fileDialogs, PrintService &printer, const Clock &clock,
+        RandomSource &random);
     ~AppComposition();
 
     // Registers the image provider, loads the window and starts the root's loads.

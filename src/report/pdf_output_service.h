@@ -7,12 +7,19 @@
 class AthleteSheet;
 class FileDialogs;
 class PrintService;
+class QObject;
 
-// Saves or prints the report of a sheet as it is in memory. Neither action saves the sheet.
+// Saves or prints the report of a sheet as it is when the action starts. Neither action
+// saves the sheet.
+//
+// The report is built on a worker thread from a copy of the sheet, so a long report never
+// freezes the window; the dialogs and the printer then run on the thread of `context`. When
+// `context` is destroyed before the build ends, the action stops there: no dialog opens and
+// the returned future is cancelled.
 class PdfOutputService
 {
 public:
-    PdfOutputService(FileDialogs &dialogs, PrintService &printer);
+    PdfOutputService(FileDialogs &dialogs, PrintService &printer, QObject *context);
 
     // Builds the report, then asks where to write it. A failed build opens no dialog.
     QFuture<void> savePdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo);
@@ -22,4 +29,5 @@ public:
 private:
     FileDialogs &m_dialogs;
     PrintService &m_printer;
+    QObject *m_context;
 };

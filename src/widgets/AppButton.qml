@@ -28,6 +28,7 @@ T.Button {
 
     contentItem: Row {
         spacing: 8
+        opacity: control.enabled ? 1 : 0.38
         IconGlyph {
             visible: control.glyph !== ""
             glyph: control.glyph

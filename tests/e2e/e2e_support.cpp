@@ -18,7 +18,7 @@ E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
     m_database = std::make_unique<AppDatabase>(
         [support] { return DatabasePath::resolveDatabasePath(support, QString()); });
     prepareApplication();
-    m_composition = std::make_unique<AppComposition>(*m_database, dialogs, m_clock, m_random);
+    m_composition = std::make_unique<AppComposition>(*m_database, dialogs, printer, m_clock, m_random);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_composition->load(*m_engine);
 }

@@ -37,6 +37,7 @@ public:
     QQuickWindow *window() const;
     AppComposition &composition() { return *m_composition; }
     ScriptedFileDialogs dialogs;
+    ScriptedPrintService printer;
 
     // The visible item (or popup item) with this objectName, or null.
     QQuickItem *find(const QString &objectName) const;

@@ -1,5 +1,8 @@
 #include "fakes.h"
 
+#include <QPageSize>
+#include <QPrinter>
+#include <QSaveFile>
 #include <stdexcept>
 #include <utility>
 
@@ -29,5 +32,51 @@ QFuture<bool> ScriptedFileDialogs::saveFile(
         answer = saveAnswers.front();
         saveAnswers.pop_front();
     }
+    if (answer && !savePath.isEmpty()) {
+        QSaveFile file(savePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            return QtFuture::makeExceptionalFuture<bool>(
+                std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
+        }
+    }
     return QtFuture::makeReadyFuture(answer);
+}
+
+QFuture<bool> ScriptedPrintService::print(const QString &jobName, const PaintPages &paint)
+{
+    jobs.push_back(Job { jobName, QThread::currentThread() });
+    if (failure) {
+        const auto error = std::make_exception_ptr(std::runtime_error(*std::exchange(failure, {})));
+        return QtFuture::makeExceptionalFuture<bool>(error);
+    }
+    if (std::exchange(holdNext, false)) {
+        m_held = std::make_shared<QPromise<bool>>();
+        m_held->start();
+        return m_held->future();
+    }
+    if (!outputPath.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outputPath);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setFullPage(true);
+        try {
+            paint(printer);
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+        }
+    }
+    return QtFuture::makeReadyFuture(true);
+}
+
+void ScriptedPrintService::finishHeld(const std::optional<std::string> &error)
+{
+    if (!m_held)
+        return;
+    if (error)
+        m_held->setException(std::make_exception_ptr(std::runtime_error(*error)));
+    else
+        m_held->addResult(true);
+    m_held->finish();
+    m_held.reset();
 }

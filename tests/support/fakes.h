@@ -2,11 +2,14 @@
 
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/print_service.h"
 #include "platform/random_source.h"
 
+#include <QPromise>
 #include <QThread>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@ public:
 
     std::deque<std::optional<QByteArray>> openAnswers;
     std::deque<bool> saveAnswers;
+    // When set, a confirmed save writes the bytes to this file, as the native dialog does
+    // with the path the user chose.
+    QString savePath;
     // When set, the next save fails as a file that cannot be written does.
     std::optional<std::string> saveFailure;
     std::vector<Call> calls;
@@ -35,6 +41,33 @@ public:
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
     QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
         const QByteArray &bytes) override;
+};
+
+// The print dialog, answered in advance: every job is recorded with the thread it came on.
+// A job that is not held is printed at once, into `outputPath` as a PDF when that is set.
+class ScriptedPrintService final : public PrintService
+{
+public:
+    struct Job
+    {
+        QString name;
+        QThread *thread = nullptr;
+    };
+
+    std::vector<Job> jobs;
+    QString outputPath;
+    // When set, the next job fails with this text instead of printing.
+    std::optional<std::string> failure;
+    // When set, the next job stays open, as a dialog the user has not answered, until
+    // finishHeld().
+    bool holdNext = false;
+
+    QFuture<bool> print(const QString &jobName, const PaintPages &paint) override;
+    // Ends the held job: printed, or failed with `error` when one is given.
+    void finishHeld(const std::optional<std::string> &error = {});
+
+private:
+    std::shared_ptr<QPromise<bool>> m_held;
 };
 
 class FixedRandomSource final : public RandomSource

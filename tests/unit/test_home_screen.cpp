@@ -237,7 +237,9 @@ protected:
     ZovBackupCodec codec { random };
     DatabaseBackupService backupService { *db.database, codec, dialogs, clock };
     SheetPhotos photos;
-    HomeScreenState home { app, HomeServices { *db.database, dialogs, clock, backupService, photos } };
+    ScriptedPrintService printer;
+    HomeScreenState home { app,
+        HomeServices { *db.database, dialogs, clock, backupService, photos, printer } };
     AthleteRepository repository { *db.database };
 
     std::vector<QString> events;

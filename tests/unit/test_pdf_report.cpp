@@ -11,14 +11,19 @@
 #include "report/report_layout.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace Report;
 
@@ -410,42 +415,15 @@ TEST(PdfExport, PrinterGetsTheSamePages)
     EXPECT_EQ(printed.text().simplified(), written.text().simplified());
 }
 
-namespace {
-
-// Prints to a PDF file instead of showing the dialog, recording the job name.
-class PdfFilePrintService final : public PrintService
-{
-public:
-    explicit PdfFilePrintService(QString path)
-        : m_path(std::move(path))
-    { }
-    QString jobName;
-
-    QFuture<bool> print(const QString &name, const PaintPages &paint) override
-    {
-        jobName = name;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_path);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setFullPage(true);
-        paint(printer);
-        return QtFuture::makeReadyFuture(true);
-    }
-
-private:
-    QString m_path;
-};
-
-} // namespace
-
-TEST(PdfOutput, SaveProposesTheFileNameAndPrintUsesItAsJobName)
+TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
 {
     QTemporaryDir dir;
     ScriptedFileDialogs dialogs;
     dialogs.saveAnswers = { true };
-    PdfFilePrintService printer(dir.filePath("job.pdf"));
-    PdfOutputService output(dialogs, printer);
+    ScriptedPrintService printer;
+    printer.outputPath = dir.filePath("job.pdf");
+    QObject context;
+    PdfOutputService output(dialogs, printer, &context);
     const AthleteSheet sheet = fullSheet();
 
     TestSupport::await(output.savePdf(sheet, std::nullopt));
@@ -453,10 +431,13 @@ TEST(PdfOutput, SaveProposesTheFileNameAndPrintUsesItAsJobName)
     EXPECT_EQ(dialogs.calls[0].title, "Salva scheda atleta");
     EXPECT_EQ(dialogs.calls[0].proposedName, "D’Angelo_Anna_Maria_S2024_2025.pdf");
     EXPECT_EQ(dialogs.calls[0].filter.extensions, QStringList { "pdf" });
+    EXPECT_EQ(dialogs.calls[0].thread, QThread::currentThread());
     EXPECT_TRUE(dialogs.calls[0].bytes.startsWith("%PDF"));
 
     TestSupport::await(output.printPdf(sheet, std::nullopt));
-    EXPECT_EQ(printer.jobName, "D’Angelo_Anna_Maria_S2024_2025.pdf");
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0].name, "D’Angelo_Anna_Maria_S2024_2025.pdf");
+    EXPECT_EQ(printer.jobs[0].thread, QThread::currentThread());
     const ReadPdf printed = readPdf(dir.filePath("job.pdf"));
     EXPECT_EQ(printed.pages, readPdf(writeArtifact("report-saved.pdf", dialogs.calls[0].bytes)).pages);
     EXPECT_TRUE(printed.text().contains("Pagina 1 / "));
@@ -465,11 +446,138 @@ TEST(PdfOutput, SaveProposesTheFileNameAndPrintUsesItAsJobName)
 TEST(PdfOutput, FailedBuildOpensNoDialog)
 {
     ScriptedFileDialogs dialogs;
-    PdfFilePrintService printer(QString {});
-    PdfOutputService output(dialogs, printer);
+    ScriptedPrintService printer;
+    QObject context;
+    PdfOutputService output(dialogs, printer, &context);
     const AthleteSheet sheet = sheetWith({});
-    EXPECT_THROW(TestSupport::await(output.savePdf(sheet, QByteArray("xx"))), std::runtime_error);
+    try {
+        TestSupport::await(output.savePdf(sheet, QByteArray("xx")));
+        FAIL() << "an undecodable logo must fail";
+    } catch (const std::runtime_error &error) {
+        // The writer's own message, not a wrapper's.
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("logo")) << error.what();
+    }
     EXPECT_THROW(TestSupport::await(output.printPdf(sheet, QByteArray("xx"))), std::runtime_error);
     EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_TRUE(printer.jobName.isEmpty());
+    EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
+{
+    ScriptedFileDialogs dialogs;
+    dialogs.saveAnswers = { true };
+    ScriptedPrintService printer;
+    auto context = std::make_unique<QObject>();
+    PdfOutputService output(dialogs, printer, context.get());
+    const QFuture<void> saved = output.savePdf(fullSheet(), std::nullopt);
+    const QFuture<void> printed = output.printPdf(fullSheet(), std::nullopt);
+    context.reset();
+    TestSupport::await(saved);
+    TestSupport::await(printed);
+    EXPECT_TRUE(saved.isCanceled());
+    EXPECT_TRUE(printed.isCanceled());
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(printer.jobs.empty());
+}
+
+namespace {
+
+// Where cups-pdf puts the jobs of the user running the tests: the folders its configuration
+// names (its own defaults when it names none), for this user and for anonymous jobs.
+QStringList cupsPdfFolders()
+{
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QString anonymous = QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
+    QFile config(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (config.open(QIODevice::ReadOnly)) {
+        for (const QString &line : QString::fromUtf8(config.readAll()).split(u'\n')) {
+            const QStringList words = line.trimmed().split(QRegularExpression("\\s+"));
+            if (words.size() == 2 && words[0] == u"Out")
+                out = words[1];
+            else if (words.size() == 2 && words[0] == u"AnonDirName")
+                anonymous = words[1];
+        }
+    }
+    const passwd *user = getpwuid(geteuid());
+    const QString home = user ? QString::fromLocal8Bit(user->pw_dir) : QDir::homePath();
+    const QString name = user ? QString::fromLocal8Bit(user->pw_name) : QString();
+    out.replace(QStringLiteral("${HOME}"), home).replace(QStringLiteral("${USER}"), name);
+    return { out, anonymous };
+}
+
+bool schedulerRunning()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), { QStringLiteral("-r") });
+    return lpstat.waitForFinished(10000) && lpstat.exitCode() == 0
+        && QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed() == u"scheduler is running";
+}
+
+bool queueEmpty(const QString &queue)
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), { QStringLiteral("-o"), queue });
+    return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+// The queue that scripts/start-print-server adds: cups-pdf writes every job to a PDF file
+// named after the job.
+TEST(PdfPrinting, ReachesARealPrintServer)
+{
+    if (!schedulerRunning())
+        GTEST_SKIP() << "no CUPS scheduler can be reached; scripts/start-print-server starts one";
+    const QString queue = QStringLiteral("velmora-pdf");
+    ASSERT_FALSE(QPrinterInfo::printerInfo(queue).isNull())
+        << "the CUPS scheduler runs but has no queue " << queue.toStdString()
+        << "; scripts/start-print-server adds it";
+
+    // A surname of this run's own, so that runs side by side never share a file.
+    AthleteSheet sheet = fullSheet();
+    const SteppingClock clock { 0 };
+    const QString surname = QStringLiteral("Stampa %1 %2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(QDateTime::currentMSecsSinceEpoch());
+    sheet.setField(QStringLiteral("cognome"), surname, clock);
+    sheet.setField(QStringLiteral("nome"), QStringLiteral("Mario"), clock);
+    const PdfDocument document = PdfExportService().document(sheet, std::nullopt);
+    const ReadPdf expected = readPdf(writeArtifact("report-for-printer.pdf", document.save()));
+    const QString jobName = pdfExportFileName(sheet);
+    const QString stem = jobName.chopped(4);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(queue);
+    ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+    printer.setDocName(jobName);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    PdfDocument::paint(document.layout(), printer);
+
+    // cups-pdf may add a job number to the name; its folder may hold other users' files.
+    auto printedFile = [&]() -> QString {
+        for (const QString &folder : cupsPdfFolders()) {
+            const QStringList found = QDir(folder).entryList({ stem + QStringLiteral("*.pdf") }, QDir::Files);
+            if (!found.isEmpty())
+                return QDir(folder).filePath(found.front());
+        }
+        return {};
+    };
+    QString path;
+    const bool done = TestSupport::waitUntil(
+        [&] {
+            path = printedFile();
+            return !path.isEmpty() && queueEmpty(queue);
+        },
+        120000);
+    ASSERT_TRUE(done) << "no printed file named " << stem.toStdString() << "*.pdf in "
+                      << cupsPdfFolders().join(", ").toStdString();
+    const ReadPdf printed = readPdf(path);
+    QFile::remove(path);
+
+    EXPECT_EQ(printed.pages, expected.pages);
+    EXPECT_TRUE(printed.info.contains("595 x 842 pts (A4)")) << printed.info.toStdString();
+    expectInOrder(printed.text(),
+        { "SCHEDA ATLETA", surname, "nota-sec2_01", "PROFILO RADAR - AREA MENTALE", "v-firmaAtleta",
+            QStringLiteral("Pagina %1 / %1").arg(expected.pages) });
 }

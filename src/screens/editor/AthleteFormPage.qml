@@ -31,6 +31,12 @@ Page {
         enabled: page.StackView.status === StackView.Active
         onActivated: page.editor.save()
     }
+    Shortcut {
+        sequences: [StandardKey.Print]
+        context: Qt.WindowShortcut
+        enabled: page.StackView.status === StackView.Active && !page.editor.pdf.busy
+        onActivated: page.editor.pdf.printPdf()
+    }
 
     header: PageHeader {
         title: page.editor.brandingTitle.toUpperCase()
@@ -49,11 +55,15 @@ Page {
             variant: "outlined"
             glyph: Icons.print
             text: "Stampa"
+            enabled: !page.editor.pdf.busy
+            onClicked: page.editor.pdf.printPdf()
         }
         AppButton {
             objectName: "save-pdf-button"
             glyph: Icons.download
             text: "Salva PDF"
+            enabled: !page.editor.pdf.busy
+            onClicked: page.editor.pdf.savePdf()
         }
     }
 

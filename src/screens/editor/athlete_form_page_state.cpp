@@ -97,7 +97,7 @@ void AssessmentListModel::setNotes(int row, const QString &notes)
 }
 
 AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding,
-    const Clock &clock, FileDialogs &fileDialogs, SheetPhotos &photos, QObject *parent)
+    const Clock &clock, FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, QObject *parent)
     : PageRequest(parent)
     , m_sheet(std::move(sheet))
     , m_brandingTitle(branding.title())
@@ -108,6 +108,7 @@ AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSetting
     , m_fundamentals(*this, fundamentalsDefinitions)
     , m_execution(*this, executionDefinitions)
     , m_mental(*this, mentalDefinitions)
+    , m_pdf(*this, fileDialogs, printer)
 {
     if (m_logoBytes && !m_logoBytes->isEmpty())
         m_logoSource = m_photos.publishLogo(*m_logoBytes);

@@ -3,6 +3,7 @@
 #include "data/assessment_definitions.h"
 #include "models/athlete_sheet.h"
 #include "models/branding_settings.h"
+#include "screens/editor/pdf_actions.h"
 #include "screens/page_requests.h"
 
 #include <QAbstractListModel>
@@ -13,6 +14,7 @@
 class AthleteFormPageState;
 class Clock;
 class FileDialogs;
+class PrintService;
 class SheetPhotos;
 
 // The rows of one assessment section: each catalogue item with its entry in the sheet.
@@ -70,13 +72,14 @@ class AthleteFormPageState : public PageRequest
     Q_PROPERTY(AssessmentListModel *fundamentals READ fundamentals CONSTANT)
     Q_PROPERTY(AssessmentListModel *execution READ execution CONSTANT)
     Q_PROPERTY(AssessmentListModel *mental READ mental CONSTANT)
+    Q_PROPERTY(PdfActions *pdf READ pdf CONSTANT)
 
 public:
     static constexpr int saveDelayMs = 450;
     static constexpr int sectionCount = 5;
 
     AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
-        FileDialogs &fileDialogs, SheetPhotos &photos, QObject *parent = nullptr);
+        FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, QObject *parent = nullptr);
     ~AthleteFormPageState() override;
 
     const SheetPtr &sheet() const { return m_sheet; }
@@ -91,7 +94,10 @@ public:
     AssessmentListModel *fundamentals() { return &m_fundamentals; }
     AssessmentListModel *execution() { return &m_execution; }
     AssessmentListModel *mental() { return &m_mental; }
+    PdfActions *pdf() { return &m_pdf; }
     bool savePending() const { return m_saveTimer.isActive(); }
+    // The page has gone away (or is going).
+    bool disposed() const { return m_disposed; }
 
     Q_INVOKABLE QString text(const QString &key) const { return m_sheet->text(key); }
     Q_INVOKABLE void setText(const QString &key, const QString &value);
@@ -130,4 +136,5 @@ private:
     AssessmentListModel m_fundamentals;
     AssessmentListModel m_execution;
     AssessmentListModel m_mental;
+    PdfActions m_pdf;
 };

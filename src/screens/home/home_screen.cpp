@@ -90,8 +90,9 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
     m_services.photos.publish(*sheet);
-    auto *editor = new AthleteFormPageState(
-        sheet, m_app.branding(), m_services.clock, m_services.fileDialogs, m_services.photos, this);
+    auto *editor = new AthleteFormPageState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
+        m_services.printer, m_services.photos, this);
+    connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
     connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
     ++m_pagesOpen;
     QFuture<void> closed = editor->closed();

@@ -22,6 +22,7 @@
 
 class AppDatabase;
 class Clock;
+class PrintService;
 class DatabaseBackupService;
 class FileDialogs;
 class SheetPhotos;
@@ -35,6 +36,7 @@ struct HomeServices
     DatabaseBackupService &backupService;
     // Where the photos of the sheets on show are published for the image provider.
     SheetPhotos &photos;
+    PrintService &printer;
 };
 
 // The home screen's state: the list of every sheet, held in memory and shared with the
