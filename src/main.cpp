@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QQmlApplicationEngine>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
@@ -35,5 +36,8 @@ int main(int argc, char *argv[])
     }
     // The window and the screens are gone; what they handed to the database still ends whole.
     AppDatabase::instance().waitForIdle();
+    // A report may still be on its way for an editor that has closed: it reads the fonts that
+    // go with the application object.
+    QThreadPool::globalInstance()->waitForDone();
     return status;
 }

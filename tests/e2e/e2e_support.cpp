@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThreadPool>
 
 E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
 {
@@ -34,6 +35,8 @@ void E2eApp::close()
     m_engine.reset();
     m_composition.reset();
     m_database.reset();
+    // Work left on the pool (a report for a closed editor) ends before the next test starts.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QQuickWindow *E2eApp::window() const

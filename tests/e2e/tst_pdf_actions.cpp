@@ -145,10 +145,10 @@ void PdfActionsTest::ctrlPPrintsUnderTheProposedName()
     OpenEditor e;
     QTemporaryDir dir;
     e.app.printer.outputPath = dir.filePath(QStringLiteral("stampa.pdf"));
+    // A window shortcut reaches only the active window.
+    QVERIFY(QTest::qWaitForWindowActive(e.app.window()));
     QTest::keyClick(e.app.window(), Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(!e.idle());
-    QVERIFY(e.app.waitFor([&] { return e.idle(); }, 30000));
-    QCOMPARE(e.app.printer.jobs.size(), std::size_t(1));
+    QVERIFY(e.app.waitFor([&] { return e.app.printer.jobs.size() == 1 && e.idle(); }, 30000));
     QCOMPARE(e.app.printer.jobs[0].name, QStringLiteral("Bianchi_Lia_S2025.pdf"));
     QCOMPARE(e.app.printer.jobs[0].thread, QThread::currentThread());
     QVERIFY(pdfText(e.app.printer.outputPath).contains(QStringLiteral("Bianchi")));

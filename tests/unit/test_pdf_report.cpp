@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -478,6 +479,9 @@ TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
     EXPECT_TRUE(printed.isCanceled());
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_TRUE(printer.jobs.empty());
+    // The builds go on unwatched; they must end while the application's fonts are there.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 namespace {
