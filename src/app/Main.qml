@@ -49,6 +49,10 @@ ApplicationWindow {
         AthleteSheetPicker {}
     }
     Component {
+        id: progressPage
+        AthleteProgressPage {}
+    }
+    Component {
         id: confirmDialog
         ConfirmDialog {}
     }
@@ -72,6 +76,7 @@ ApplicationWindow {
         target: window.home
         function onEditorRequested(editor) { stack.push(formPage, { editor: editor }) }
         function onPickerRequested(picker) { stack.push(pickerPage, { picker: picker }) }
+        function onProgressRequested(progress) { stack.push(progressPage, { progress: progress }) }
         function onConfirmationRequested(request) { window.openDialog(confirmDialog, { request: request }) }
         function onTechnicianRequested(state) { window.openDialog(technicianDialog, { dialogState: state }) }
         function onOrganizationRequested(request) { window.openDialog(organizationDialog, { request: request }) }

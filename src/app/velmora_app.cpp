@@ -9,12 +9,13 @@ VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
     , m_database(&database)
     , m_themeStore(SettingsRepository(database))
     , m_brandingStore(SettingsRepository(database))
+    , m_radarComparisonStore(SettingsRepository(database))
 { }
 
 void VelmoraApp::start()
 {
     // A failed load keeps the initial value for the whole run.
-    m_loadsPending = 2;
+    m_loadsPending = 3;
     Async::on(this, m_themeStore.load())
         .then([this](ThemeMode mode) {
             applyThemeMode(mode);
@@ -24,6 +25,14 @@ void VelmoraApp::start()
     Async::on(this, m_brandingStore.load())
         .then([this](const BrandingSettings &settings) {
             applyBranding(settings);
+            settleLoad();
+        })
+        .onFailed([this] { settleLoad(); });
+    Async::on(this, m_radarComparisonStore.load())
+        .then([this](bool on) {
+            // A choice made while the load was on its way stands.
+            if (!m_radarComparisonChosen)
+                m_radarComparison = on;
             settleLoad();
         })
         .onFailed([this] { settleLoad(); });
@@ -44,6 +53,13 @@ QFuture<void> VelmoraApp::changeBranding(const BrandingSettings &settings)
 {
     applyBranding(settings);
     return m_brandingStore.save(settings);
+}
+
+QFuture<void> VelmoraApp::changeRadarComparison(bool on)
+{
+    m_radarComparisonChosen = true;
+    m_radarComparison = on;
+    return m_radarComparisonStore.save(on);
 }
 
 void VelmoraApp::applyThemeMode(ThemeMode mode)

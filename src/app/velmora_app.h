@@ -3,6 +3,7 @@
 #include "models/branding_settings.h"
 #include "screens/root_settings.h"
 #include "services/branding_store.h"
+#include "services/radar_comparison_store.h"
 #include "services/theme_store.h"
 
 #include <QFuture>
@@ -27,7 +28,7 @@ class VelmoraApp : public QObject, public RootSettings
 public:
     explicit VelmoraApp(AppDatabase &database, QObject *parent = nullptr);
 
-    // Starts the two loads together; each applies on its own when it completes.
+    // Starts the loads together; each applies on its own when it completes.
     void start();
 
     ThemeMode themeMode() const override { return m_themeMode; }
@@ -35,12 +36,14 @@ public:
     const BrandingSettings &branding() const override { return m_branding; }
     QString title() const { return m_branding.title(); }
     QString organization() const { return m_branding.organization(); }
+    bool radarComparison() const override { return m_radarComparison; }
 
     QFuture<void> changeTheme(ThemeMode mode) override;
     QFuture<void> changeBranding(const BrandingSettings &settings) override;
+    QFuture<void> changeRadarComparison(bool on) override;
 
     AppDatabase &database() const { return *m_database; }
-    // True once both start-up loads have applied or failed: a choice made after that
+    // True once every start-up load have applied or failed: a choice made after that
     // can no longer be overwritten by a late load.
     bool loadsSettled() const { return m_loadsPending == 0; }
 
@@ -56,7 +59,10 @@ private:
     AppDatabase *m_database;
     ThemeStore m_themeStore;
     BrandingStore m_brandingStore;
+    RadarComparisonStore m_radarComparisonStore;
     ThemeMode m_themeMode = ThemeMode::Light;
     BrandingSettings m_branding;
+    bool m_radarComparison = false;
+    bool m_radarComparisonChosen = false;
     int m_loadsPending = -1;
 };

@@ -55,6 +55,7 @@ inline constexpr char brandingOrganization[] = "branding_organization";
 inline constexpr char brandingLogo[] = "branding_logo";
 inline constexpr char technicianFirstName[] = "technician_first_name";
 inline constexpr char technicianLastName[] = "technician_last_name";
+inline constexpr char radarComparison[] = "radar_compare_previous";
 } // namespace SettingKeys
 
 // Every table, in the order a backup lists them.

@@ -2,6 +2,7 @@
 // wide and narrow. Run under Xvfb for real rendering:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/tests/e2e/screens_tour /tmp/shots
 #include "app/velmora_app.h"
+#include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
 #include "repositories/athlete_repository.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 using namespace TestSupport;
 
@@ -185,6 +187,41 @@ void fill(AthleteFormPageState &editor)
     }
 }
 
+// One athlete followed over six sheets: scores that mostly improve, a sheet that leaves the
+// mental area unrated, items left unrated here and there, priorities that change.
+void seedProgress(AppDatabase &database)
+{
+    AthleteRepository repository(database);
+    const QDate dates[] = { QDate(2024, 2, 12), QDate(2024, 6, 3), QDate(2024, 10, 21), QDate(2025, 1, 15),
+        QDate(2025, 4, 2), QDate(2025, 7, 9) };
+    const QStringList priorities { "A", "M", "B" };
+    for (int s = 0; s < 6; ++s) {
+        const LocalDateTime when(dates[s], 10);
+        AssessmentMap assessments;
+        int i = 0;
+        for (const auto &definition : assessmentCatalogue()) {
+            const bool mental = definition.id.startsWith(u"sec4");
+            int score = std::clamp(1 + (i * 7 + s * 3) % 3 + s / 2, 1, 5);
+            if ((mental && s == 2) || (i + s) % 11 == 0)
+                score = 0;
+            assessments.insertOrAssign(definition.id.toString(),
+                AssessmentEntry {
+                    .score = score, .priority = (i + s) % 4 ? priorities[(i + s) % 3] : QString() });
+            ++i;
+        }
+        await(repository.save(AthleteSheet({ .id = QStringLiteral("p-%1").arg(s),
+            .createdAt = when,
+            .updatedAt = when,
+            .fields = { { QStringLiteral("cognome"), QStringLiteral("Colombo") },
+                { QStringLiteral("nome"), QStringLiteral("Giulia") },
+                { QStringLiteral("societa"), QStringLiteral("Arcieri del Lago") },
+                { QStringLiteral("dataScheda"), isoDateText(when.date()) } },
+            .assessments = std::move(assessments),
+            .authorFirstName = QStringLiteral("Mario"),
+            .authorLastName = QStringLiteral("Rossi") })));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -281,6 +318,58 @@ int main(int argc, char **argv)
         app.click(app.find(QStringLiteral("date-field")));
         app.waitFor([&] { return app.find(QStringLiteral("date-picker")); });
         tour.shoot(app, QStringLiteral("11-date-picker"), sizes);
+    }
+    {
+        E2eApp app([](const QString &path) {
+            AppDatabase database([path] { return path; });
+            seedProgress(database);
+            await(TechnicianRepository(SettingsRepository(database))
+                      .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+        });
+        app.window()->resize(1280, 800);
+        app.waitFor([&] { return app.find(QStringLiteral("athlete-card")); });
+        app.composition().home->openAthleteAt(0);
+        app.waitFor([&] { return app.find(QStringLiteral("athlete-progress-button")); });
+        QTest::qWait(400);
+        app.click(app.find(QStringLiteral("athlete-progress-button")));
+        app.waitFor([&] { return app.find(QStringLiteral("progress-table")); });
+        const std::initializer_list<QSize> sizes { QSize(1280, 800), QSize(700, 900) };
+        tour.shoot(app, QStringLiteral("12-progress"), sizes);
+        QQuickItem *scroller = app.find(QStringLiteral("progress-scroller"));
+        for (const QSize size : sizes) {
+            app.window()->resize(size);
+            QTest::qWait(200);
+            scroller->setProperty(
+                "contentY", scroller->property("contentHeight").toReal() - scroller->height());
+            tour.shoot(app, QStringLiteral("13-progress-table"), { size });
+            scroller->setProperty("contentY", 0);
+        }
+        app.click(app.find(QStringLiteral("back-button")));
+        app.waitFor([&] { return !app.find(QStringLiteral("athlete-progress-page")); });
+        QTest::qWait(400);
+
+        // The newest sheet's radar beside the one before it.
+        SheetPtr newest;
+        for (const SheetPtr &sheet : app.composition().home->sheets()) {
+            if (sheet->id() == u"p-5")
+                newest = sheet;
+        }
+        app.composition().home->openSheet(newest);
+        app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
+        auto *editor = qvariant_cast<AthleteFormPageState *>(
+            app.find(QStringLiteral("athlete-form-page"))->property("editor"));
+        editor->chooseCompareWithPrevious(true);
+        for (int section = 1; section <= 3; ++section) {
+            editor->setSectionIndex(section);
+            for (const QSize size : sizes) {
+                app.window()->resize(size);
+                QTest::qWait(300);
+                QQuickItem *sectionScroller = app.find(QStringLiteral("section-scroller"));
+                sectionScroller->setProperty("contentY",
+                    sectionScroller->property("contentHeight").toReal() - sectionScroller->height());
+                tour.shoot(app, QStringLiteral("14-radar-compare-%1").arg(section + 1), { size });
+            }
+        }
     }
     return 0;
 }

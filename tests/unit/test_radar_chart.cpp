@@ -157,3 +157,33 @@ TEST_F(RadarChartTest, PaintsTheScoresInTheThemesTertiaryColour)
 }
 
 } // namespace
+
+TEST_F(RadarChartTest, ComparisonOutlineFollowsTheEarlierScores)
+{
+    auto current = chart({ 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5 });
+    const QImage before = render(*current);
+    const RadarGeometry geometry = radarGeometry(12, QSizeF(360, 360));
+
+    struct Case
+    {
+        const char *name;
+        QList<int> earlier;
+        QList<QPointF> expected;
+    };
+    const Case cases[] = {
+        { "none", {}, {} },
+        { "another section's length", { 1, 2, 3 }, {} },
+        { "scored and unscored", { 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9 },
+            { geometry.pointOnAxis(0, geometry.radius), geometry.center,
+                geometry.pointOnAxis(2, 0.4 * geometry.radius), geometry.center, geometry.center,
+                geometry.center, geometry.center, geometry.center, geometry.center, geometry.center,
+                geometry.center, geometry.pointOnAxis(11, geometry.radius) } },
+    };
+    for (const Case &c : cases) {
+        current->setComparisonValues(c.earlier);
+        const QPolygonF outline = current->comparisonOutline();
+        EXPECT_EQ(QList<QPointF>(outline.begin(), outline.end()), c.expected) << c.name;
+        // Without an outline the chart is drawn exactly as without the comparison.
+        EXPECT_EQ(render(*current) == before, c.expected.isEmpty()) << c.name;
+    }
+}

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmora
 
 // Sections 2 to 4: one row per catalogue item, the section's own fields, and the radar
@@ -14,6 +15,7 @@ Column {
                                                 : control.editor.mental
     readonly property var info: SheetFormContent.sections[control.section - 1]
     readonly property bool compact: EditorLayout.compact(control.width)
+    readonly property bool comparing: control.editor.hasPreviousSheet && control.editor.compareWithPrevious
 
     objectName: "assessment-table-" + control.section
 
@@ -82,9 +84,50 @@ Column {
                 objectName: "radar-chart"
                 anchors.horizontalCenter: parent.horizontalCenter
                 values: control.rows.scores
+                comparisonValues: control.comparing ? control.rows.previousScores : []
                 maxValue: 5
                 width: 360
                 height: 360
+            }
+            Switch {
+                id: compareSwitch
+                objectName: "radar-compare-switch-" + control.section
+                visible: control.editor.hasPreviousSheet
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Confronta con la scheda precedente"
+                font: Theme.bodyMedium
+                checked: control.editor.compareWithPrevious
+                onToggled: control.editor.chooseCompareWithPrevious(compareSwitch.checked)
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: compareSwitch.text
+            }
+            Row {
+                objectName: "radar-compare-legend-" + control.section
+                visible: control.comparing
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                Accessible.role: Accessible.StaticText
+                Accessible.name: legendText.text
+
+                // A sample of the dashed outline.
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 3
+                    Repeater {
+                        model: 4
+                        Rectangle {
+                            width: 5
+                            height: 2
+                            color: Theme.outline
+                        }
+                    }
+                }
+                Text {
+                    id: legendText
+                    text: "Scheda precedente del " + control.editor.previousSheetDate
+                    font: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
     }

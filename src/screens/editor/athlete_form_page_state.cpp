@@ -1,5 +1,6 @@
 #include "screens/editor/athlete_form_page_state.h"
 
+#include "models/athlete_progress.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
@@ -64,6 +65,20 @@ QList<int> AssessmentListModel::scores() const
     return list;
 }
 
+QList<int> AssessmentListModel::previousScores() const
+{
+    QList<int> list;
+    const SheetPtr &previous = m_editor.previousSheet();
+    if (!previous)
+        return list;
+    list.reserve(count());
+    for (const AssessmentDefinition &definition : m_definitions) {
+        const AssessmentEntry *entry = std::as_const(*previous).assessments().find(definition.id);
+        list.append(entry ? entry->score : AssessmentScale::notScored);
+    }
+    return list;
+}
+
 void AssessmentListModel::setScore(int row, int score)
 {
     AssessmentEntry *entry = entryAt(row);
@@ -118,6 +133,46 @@ AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSetting
     m_saveTimer.setTimerType(Qt::PreciseTimer);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &AthleteFormPageState::saveRequested);
+    // A new date can put another sheet right before this one.
+    connect(this, &AthleteFormPageState::sheetDateChanged, this, &AthleteFormPageState::findPreviousSheet);
+}
+
+void AthleteFormPageState::setAthleteSheets(std::vector<SheetPtr> sheets)
+{
+    m_athleteSheets = std::move(sheets);
+    findPreviousSheet();
+}
+
+void AthleteFormPageState::findPreviousSheet()
+{
+    SheetPtr previous = AthleteProgress::previousSheet(*m_sheet, m_athleteSheets);
+    if (previous == m_previousSheet)
+        return;
+    m_previousSheet = std::move(previous);
+    emit previousSheetChanged();
+    for (AssessmentListModel *model : { &m_fundamentals, &m_execution, &m_mental })
+        emit model->previousScoresChanged();
+}
+
+QString AthleteFormPageState::previousSheetDate() const
+{
+    return m_previousSheet ? AthleteProgress::displayDate(m_previousSheet->sheetDate().date()) : QString();
+}
+
+void AthleteFormPageState::setCompareWithPrevious(bool on)
+{
+    if (on == m_compareWithPrevious)
+        return;
+    m_compareWithPrevious = on;
+    emit compareWithPreviousChanged();
+}
+
+void AthleteFormPageState::chooseCompareWithPrevious(bool on)
+{
+    if (on == m_compareWithPrevious)
+        return;
+    setCompareWithPrevious(on);
+    emit compareWithPreviousChosen(on);
 }
 
 AthleteFormPageState::~AthleteFormPageState() = default;

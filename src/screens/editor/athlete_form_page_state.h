@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <span>
+#include <vector>
 
 class AthleteFormPageState;
 class Clock;
@@ -26,6 +27,8 @@ class AssessmentListModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the editor")
     Q_PROPERTY(QList<int> scores READ scores NOTIFY scoresChanged)
+    // The same items on the athlete's previous sheet; empty when there is none.
+    Q_PROPERTY(QList<int> previousScores READ previousScores NOTIFY previousScoresChanged)
     Q_PROPERTY(int count READ count CONSTANT)
 
 public:
@@ -40,6 +43,7 @@ public:
 
     // The section's scores in catalogue order, 0 for an unscored item.
     QList<int> scores() const;
+    QList<int> previousScores() const;
 
     Q_INVOKABLE void setScore(int row, int score);
     Q_INVOKABLE void setPriority(int row, const QString &code);
@@ -47,6 +51,7 @@ public:
 
 signals:
     void scoresChanged();
+    void previousScoresChanged();
 
 private:
     AssessmentEntry *entryAt(int row) const;
@@ -73,6 +78,10 @@ class AthleteFormPageState : public PageRequest
     Q_PROPERTY(AssessmentListModel *execution READ execution CONSTANT)
     Q_PROPERTY(AssessmentListModel *mental READ mental CONSTANT)
     Q_PROPERTY(PdfActions *pdf READ pdf CONSTANT)
+    Q_PROPERTY(bool hasPreviousSheet READ hasPreviousSheet NOTIFY previousSheetChanged)
+    Q_PROPERTY(QString previousSheetDate READ previousSheetDate NOTIFY previousSheetChanged)
+    Q_PROPERTY(bool compareWithPrevious READ compareWithPrevious WRITE setCompareWithPrevious NOTIFY
+            compareWithPreviousChanged)
 
 public:
     static constexpr int saveDelayMs = 450;
@@ -99,6 +108,18 @@ public:
     // The page has gone away (or is going).
     bool disposed() const { return m_disposed; }
 
+    // The athlete's sheets (this one among them or not), for the radars' comparison with
+    // the sheet that comes right before this one by date.
+    void setAthleteSheets(std::vector<SheetPtr> sheets);
+    const SheetPtr &previousSheet() const { return m_previousSheet; }
+    bool hasPreviousSheet() const { return m_previousSheet != nullptr; }
+    QString previousSheetDate() const;
+    bool compareWithPrevious() const { return m_compareWithPrevious; }
+    // Shows or hides the comparison; only a change of the user's announces itself through
+    // compareWithPreviousChosen, so that the home screen can remember it.
+    void setCompareWithPrevious(bool on);
+    Q_INVOKABLE void chooseCompareWithPrevious(bool on);
+
     Q_INVOKABLE QString text(const QString &key) const { return m_sheet->text(key); }
     Q_INVOKABLE void setText(const QString &key, const QString &value);
     Q_INVOKABLE bool check(const QString &key) const { return m_sheet->check(key); }
@@ -121,8 +142,13 @@ signals:
     void sheetDateChanged();
     void sectionIndexChanged();
     void photoChanged();
+    void previousSheetChanged();
+    void compareWithPreviousChanged();
+    void compareWithPreviousChosen(bool on);
 
 private:
+    void findPreviousSheet();
+
     SheetPtr m_sheet;
     QString m_brandingTitle;
     std::optional<QByteArray> m_logoBytes;
@@ -131,6 +157,9 @@ private:
     FileDialogs &m_fileDialogs;
     SheetPhotos &m_photos;
     int m_sectionIndex = 0;
+    std::vector<SheetPtr> m_athleteSheets;
+    SheetPtr m_previousSheet;
+    bool m_compareWithPrevious = false;
     bool m_disposed = false;
     QTimer m_saveTimer;
     AssessmentListModel m_fundamentals;

@@ -14,6 +14,7 @@ constexpr qreal spokeOpacity = 0.6;
 constexpr qreal areaOpacity = 0.18;
 constexpr qreal outlineWidth = 2.4;
 constexpr qreal dotRadius = 3.4;
+constexpr qreal comparisonWidth = 1.6;
 constexpr int axisNumberSize = 11;
 constexpr int scaleNumberSize = 9;
 
@@ -74,6 +75,26 @@ void RadarChart::setValues(const QList<int> &values)
     requestRepaint();
 }
 
+void RadarChart::setComparisonValues(const QList<int> &values)
+{
+    if (values == m_comparisonValues)
+        return;
+    m_comparisonValues = values;
+    emit comparisonValuesChanged();
+    requestRepaint();
+}
+
+QPolygonF RadarChart::comparisonOutline() const
+{
+    // The same axes as the current scores: a previous sheet of another length is no match.
+    if (m_comparisonValues.isEmpty() || m_comparisonValues.size() != m_values.size())
+        return {};
+    const RadarGeometry geometry = radarGeometry(int(m_values.size()), size());
+    if (geometry.isEmpty())
+        return {};
+    return geometry.scorePolygon(m_comparisonValues, m_maxValue);
+}
+
 void RadarChart::setMaxValue(int maxValue)
 {
     if (maxValue == m_maxValue)
@@ -86,7 +107,8 @@ void RadarChart::setMaxValue(int maxValue)
 RadarChart::Colors RadarChart::themeColors()
 {
     const Theme &theme = Theme::instance();
-    return { theme.outlineVariant(), theme.tertiary(), theme.onSurface(), theme.onSurfaceVariant() };
+    return { theme.outlineVariant(), theme.tertiary(), theme.onSurface(), theme.onSurfaceVariant(),
+        theme.outline() };
 }
 
 void RadarChart::refreshColors()
@@ -130,6 +152,17 @@ void RadarChart::paint(QPainter *painter)
         const QSizeF box = textSize(painter, number);
         drawTextAt(
             painter, geometry.axisLabelCenters[i] - QPointF(box.width() / 2, box.height() / 2), number);
+    }
+
+    // The earlier sheet, under the current scores so that they stay on top.
+    const QPolygonF comparison = comparisonOutline();
+    if (!comparison.isEmpty()) {
+        QPen dashed = strokePen(m_colors.outline, comparisonWidth);
+        dashed.setStyle(Qt::CustomDashLine);
+        dashed.setDashPattern({ 4, 3 });
+        painter->setPen(dashed);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolygon(comparison);
     }
 
     // The scores: area, then outline, then a dot on every vertex.

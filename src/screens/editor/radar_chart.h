@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,6 +15,10 @@ class RadarChart : public QQuickPaintedItem
     QML_ELEMENT
     Q_PROPERTY(QList<int> values READ values WRITE setValues NOTIFY valuesChanged)
     Q_PROPERTY(int maxValue READ maxValue WRITE setMaxValue NOTIFY maxValueChanged)
+    // Scores of an earlier sheet, drawn as a dashed outline under the current ones; an
+    // empty list draws nothing more.
+    Q_PROPERTY(QList<int> comparisonValues READ comparisonValues WRITE setComparisonValues NOTIFY
+            comparisonValuesChanged)
 
 public:
     static constexpr int defaultSide = 360;
@@ -24,6 +29,10 @@ public:
     void setValues(const QList<int> &values);
     int maxValue() const { return m_maxValue; }
     void setMaxValue(int maxValue);
+    const QList<int> &comparisonValues() const { return m_comparisonValues; }
+    void setComparisonValues(const QList<int> &values);
+    // The vertices of the dashed outline on the current canvas; empty when none is drawn.
+    QPolygonF comparisonOutline() const;
 
     void paint(QPainter *painter) override;
 
@@ -34,6 +43,7 @@ public:
 signals:
     void valuesChanged();
     void maxValueChanged();
+    void comparisonValuesChanged();
 
 private:
     struct Colors
@@ -42,6 +52,7 @@ private:
         QColor tertiary;
         QColor onSurface;
         QColor onSurfaceVariant;
+        QColor outline;
         bool operator==(const Colors &) const = default;
     };
 
@@ -50,6 +61,7 @@ private:
     void requestRepaint();
 
     QList<int> m_values;
+    QList<int> m_comparisonValues;
     int m_maxValue = 5;
     Colors m_colors;
     int m_repaintRequests = 0;

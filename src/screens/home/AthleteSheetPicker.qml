@@ -19,6 +19,14 @@ Page {
         onBackRequested: page.StackView.view.pop()
 
         AppButton {
+            objectName: "athlete-progress-button"
+            visible: page.picker.canShowProgress
+            variant: "tonal"
+            glyph: Icons.showChart
+            text: "Andamento"
+            onClicked: page.picker.showProgress()
+        }
+        AppButton {
             objectName: "new-sheet-button"
             glyph: Icons.add
             text: "Nuova scheda"

@@ -167,3 +167,9 @@ void AthleteSheetPickerState::newSheet()
 {
     emit newSheetRequested();
 }
+
+void AthleteSheetPickerState::showProgress()
+{
+    if (canShowProgress())
+        emit progressRequested();
+}

@@ -93,6 +93,7 @@ class AthleteSheetPickerState : public PageRequest
     QML_UNCREATABLE("Created by the home screen")
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(SheetYearListModel *years READ years CONSTANT)
+    Q_PROPERTY(bool canShowProgress READ canShowProgress CONSTANT)
 
 public:
     explicit AthleteSheetPickerState(std::vector<SheetPtr> sheets, QObject *parent = nullptr);
@@ -106,6 +107,9 @@ public:
     Q_INVOKABLE void openSheet(int index);
     Q_INVOKABLE void deleteSheet(int index);
     Q_INVOKABLE void newSheet();
+    // Progress needs at least two sheets to compare.
+    bool canShowProgress() const { return m_sheets.size() >= 2; }
+    Q_INVOKABLE void showProgress();
     // The sheets may have been edited: show their current dates and seasons.
     void refresh();
 
@@ -114,6 +118,7 @@ signals:
     void openSheetRequested(const SheetPtr &sheet);
     void deleteSheetRequested(const SheetPtr &sheet);
     void newSheetRequested();
+    void progressRequested();
 
 private:
     std::vector<SheetPtr> m_sheets;

@@ -8,6 +8,7 @@
 #include "screens/sheet_photo_provider.h"
 
 #include <algorithm>
+#include <iterator>
 
 HomeScreenState::HomeScreenState(RootSettings &app, HomeServices services, QObject *parent)
     : QObject(parent)
@@ -94,6 +95,13 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
         m_services.printer, m_services.photos, this);
     connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
     connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
+    std::vector<SheetPtr> athleteSheets;
+    std::copy_if(m_sheets.begin(), m_sheets.end(), std::back_inserter(athleteSheets),
+        [&key = sheet->athleteKey()](const SheetPtr &other) { return other->athleteKey() == key; });
+    editor->setAthleteSheets(std::move(athleteSheets));
+    editor->setCompareWithPrevious(m_app.radarComparison());
+    connect(editor, &AthleteFormPageState::compareWithPreviousChosen, this,
+        [this](bool on) { m_app.changeRadarComparison(on); });
     ++m_pagesOpen;
     QFuture<void> closed = editor->closed();
     emit editorRequested(editor);
@@ -138,6 +146,8 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
         emit closeTopPageRequested();
         newSheetFor(first);
     });
+    connect(picker, &AthleteSheetPickerState::progressRequested, this,
+        [this, picker] { openProgress(picker->sheets()); });
     connect(this, &HomeScreenState::rebuilt, picker, &AthleteSheetPickerState::refresh);
     ++m_pagesOpen;
     QFuture<void> closed = picker->closed();
@@ -146,6 +156,26 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
         --m_pagesOpen;
         picker->deleteLater();
         rebuild();
+    });
+}
+
+QFuture<void> HomeScreenState::openProgress(const std::vector<SheetPtr> &sheets)
+{
+    if (sheets.empty())
+        return QtFuture::makeReadyFuture();
+    QStringList ids;
+    for (const SheetPtr &sheet : sheets)
+        ids.append(sheet->id());
+    // The page reads what is stored: an editor closed just before has its last save queued
+    // ahead of this read on the one database worker.
+    auto *progress = new AthleteProgressPageState(m_repository, ids, sheets.front()->displayName(), this);
+    ++m_pagesOpen;
+    QFuture<void> closed = progress->closed();
+    emit progressRequested(progress);
+    progress->load();
+    return Async::on(this, closed).then([this, progress] {
+        --m_pagesOpen;
+        progress->deleteLater();
     });
 }
 

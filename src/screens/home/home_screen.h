@@ -12,6 +12,7 @@
 #include "screens/home/home_technician_actions.h"
 #include "screens/home/technician_dialog.h"
 #include "screens/page_requests.h"
+#include "screens/progress/athlete_progress_page_state.h"
 #include "screens/root_settings.h"
 
 #include <QFuture>
@@ -65,6 +66,8 @@ public:
     QFuture<void> newSheetFor(const SheetPtr &representative);
     QFuture<void> openSheet(const SheetPtr &sheet);
     QFuture<void> openAthlete(const AthleteGroup &group);
+    // The progress page of the athlete of `sheets`; completes when the page has closed.
+    QFuture<void> openProgress(const std::vector<SheetPtr> &sheets);
     QFuture<void> deleteSheets(const std::vector<SheetPtr> &sheets);
     static QString isoDate(const LocalDateTime &date);
 
@@ -89,6 +92,7 @@ signals:
     void rebuilt();
     void editorRequested(AthleteFormPageState *editor);
     void pickerRequested(AthleteSheetPickerState *picker);
+    void progressRequested(AthleteProgressPageState *progress);
     void confirmationRequested(ConfirmationRequest *request);
     void technicianRequested(TechnicianDialogState *dialog);
     void organizationRequested(TextInputRequest *request);

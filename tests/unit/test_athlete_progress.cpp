@@ -1,0 +1,213 @@
+#include "models/athlete_progress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SheetSpec
+{
+    QString id;
+    QDate created;
+    QString date; // the date field as typed; "" leaves it out
+    std::vector<std::pair<QString, int>> scores {};
+    std::vector<std::pair<QString, QString>> priorities {};
+};
+
+SheetPtr makeSheet(const SheetSpec &spec)
+{
+    const LocalDateTime created(spec.created, 9, 30, 0, 0);
+    FieldMap fields;
+    if (!spec.date.isEmpty())
+        fields.insertOrAssign(QStringLiteral("dataScheda"), spec.date);
+    AssessmentMap assessments;
+    for (const auto &[id, score] : spec.scores)
+        assessments.insertOrAssign(id, AssessmentEntry { score, {}, {} });
+    for (const auto &[id, priority] : spec.priorities) {
+        AssessmentEntry entry = assessments.find(id) ? *assessments.find(id) : AssessmentEntry {};
+        entry.priority = priority;
+        assessments.insertOrAssign(id, entry);
+    }
+    return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = spec.id,
+        .createdAt = created,
+        .updatedAt = created,
+        .fields = std::move(fields),
+        .assessments = std::move(assessments) });
+}
+
+std::vector<SheetPtr> makeSheets(const std::vector<SheetSpec> &specs)
+{
+    std::vector<SheetPtr> sheets;
+    for (const SheetSpec &spec : specs)
+        sheets.push_back(makeSheet(spec));
+    return sheets;
+}
+
+const AthleteProgress::Item &item(const AthleteProgress::Progress &progress, QStringView id)
+{
+    for (const auto &candidate : progress.items) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    throw std::out_of_range("no such item");
+}
+
+} // namespace
+
+struct OrderCase
+{
+    const char *name;
+    std::vector<SheetSpec> sheets;
+    std::vector<QString> expectedIds;
+};
+
+class ProgressOrder : public testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(ProgressOrder, ColumnsFollowTheSheetDateWithUndatedSheetsLast)
+{
+    const OrderCase &c = GetParam();
+    const auto progress = AthleteProgress::compute(makeSheets(c.sheets));
+    std::vector<QString> ids;
+    for (const auto &column : progress.columns)
+        ids.push_back(column.sheetId);
+    EXPECT_EQ(ids, c.expectedIds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressOrder,
+    testing::Values(OrderCase { "by_date_not_by_creation",
+                        { { "a", { 2025, 1, 1 }, "2025-03-05" }, { "b", { 2025, 2, 1 }, "2024-06-01" },
+                            { "c", { 2024, 1, 1 }, "2025-01-10" } },
+                        { "b", "c", "a" } },
+        // Undated sheets come after every dated one, even when created long before them,
+        // and among themselves by creation; a text that is no date counts as no date.
+        OrderCase { "undated_last_by_creation",
+            { { "late", { 2024, 5, 1 }, "" }, { "dated", { 2025, 1, 1 }, "2025-02-01" },
+                { "early", { 2023, 5, 1 }, "domani" }, { "old", { 2020, 1, 1 }, "2021-01-01" } },
+            { "old", "dated", "early", "late" } },
+        OrderCase { "same_date_by_creation",
+            { { "second", { 2025, 3, 2 }, "2025-03-01" }, { "first", { 2025, 3, 1 }, "2025-03-01" } },
+            { "first", "second" } }),
+    [](const auto &info) { return info.param.name; });
+
+struct ItemCase
+{
+    const char *name;
+    std::vector<int> scores; // of sec3_05 on consecutive sheets; 0 = unrated
+    std::vector<std::optional<int>> expectedChanges;
+};
+
+class ProgressItem : public testing::TestWithParam<ItemCase>
+{
+};
+
+// The change is measured against the latest earlier sheet that rated the item, skipping
+// sheets that left it unrated.
+TEST_P(ProgressItem, ChangeFromThePreviousRatedValue)
+{
+    const ItemCase &c = GetParam();
+    std::vector<SheetSpec> specs;
+    for (std::size_t i = 0; i < c.scores.size(); ++i) {
+        specs.push_back(
+            { QString::number(i), { 2025, 1, 1 }, QDate(2025, 1, int(i) + 1).toString(Qt::ISODate),
+                { { QStringLiteral("sec3_05"), c.scores[i] } } });
+    }
+    const auto progress = AthleteProgress::compute(makeSheets(specs));
+    const auto &row = item(progress, u"sec3_05");
+    ASSERT_EQ(row.cells.size(), c.scores.size());
+    for (std::size_t i = 0; i < c.scores.size(); ++i) {
+        const int shown = c.scores[i] <= 5 ? c.scores[i] : 0;
+        EXPECT_EQ(row.cells[i].score, shown) << "sheet " << i;
+        EXPECT_EQ(row.cells[i].change, c.expectedChanges[i]) << "sheet " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressItem,
+    testing::Values(ItemCase { "first_rating_has_no_change", { 3 }, { std::nullopt } },
+        ItemCase { "up_then_down", { 2, 4, 3 }, { std::nullopt, 2, -1 } },
+        ItemCase {
+            "unrated_sheet_is_skipped", { 2, 0, 0, 5 }, { std::nullopt, std::nullopt, std::nullopt, 3 } },
+        ItemCase { "unrated_at_first", { 0, 4, 4 }, { std::nullopt, std::nullopt, 0 } },
+        // Scores outside 1..5 never come from the editor; they count as unrated.
+        ItemCase { "out_of_scale_is_unrated", { 3, 7, 4 }, { std::nullopt, std::nullopt, 1 } }),
+    [](const auto &info) { return info.param.name; });
+
+struct MeanCase
+{
+    const char *name;
+    std::vector<std::pair<QString, int>> scores; // on one sheet
+    std::array<std::optional<double>, 3> expectedMeans;
+};
+
+class ProgressMean : public testing::TestWithParam<MeanCase>
+{
+};
+
+TEST_P(ProgressMean, AreaMeanLeavesUnratedItemsOut)
+{
+    const MeanCase &c = GetParam();
+    const auto progress
+        = AthleteProgress::compute(makeSheets({ { "only", { 2025, 1, 1 }, "2025-01-01", c.scores } }));
+    for (std::size_t a = 0; a < 3; ++a) {
+        ASSERT_EQ(progress.areas[a].means.size(), 1u);
+        EXPECT_EQ(progress.areas[a].means[0], c.expectedMeans[a]) << progress.areas[a].name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressMean,
+    testing::Values(MeanCase { "nothing_rated_is_a_gap_not_zero", {}, {} },
+        MeanCase { "two_of_twelve_rated", { { "sec2_01", 4 }, { "sec2_12", 1 } },
+            { 2.5, std::nullopt, std::nullopt } },
+        MeanCase { "areas_apart",
+            { { "sec2_03", 5 }, { "sec3_01", 2 }, { "sec3_02", 3 }, { "sec3_03", 3 }, { "sec4_16", 1 } },
+            { 5.0, 8.0 / 3, 1.0 } },
+        // An entry under an id the catalogue does not know is kept by the sheet but is no item.
+        MeanCase { "unknown_ids_ignored", { { "sec2_13", 5 }, { "sec5_01", 5 }, { "sec4_1", 5 } }, {} }),
+    [](const auto &info) { return info.param.name; });
+
+TEST(Progress, ItemsAreNumberedAndGroupedAsInTheEditor)
+{
+    const auto progress = AthleteProgress::compute(
+        makeSheets({ { "a", { 2025, 1, 1 }, "2025-01-01", {}, { { "sec4_03", "A" } } },
+            { "b", { 2025, 1, 1 }, "2025-02-01", {}, { { "sec4_03", "" } } },
+            { "c", { 2025, 1, 1 }, "2025-03-01", {}, { { "sec4_03", "B" }, { "sec2_01", "M" } } } }));
+    ASSERT_EQ(progress.items.size(), 40u);
+    EXPECT_EQ(progress.items[0].id, u"sec2_01");
+    EXPECT_EQ(progress.items[12].id, u"sec3_01");
+    EXPECT_EQ(progress.items[12].number, 1);
+    EXPECT_EQ(progress.items[12].section, 3);
+    EXPECT_EQ(progress.items[26].number, 3);
+    EXPECT_EQ(progress.items[26].label, u"Fiducia nelle proprie capacità / autoefficacia");
+    EXPECT_EQ(progress.areas[0].name, u"Fondamentali");
+    EXPECT_EQ(progress.areas[2].name, u"Mentale");
+    // The most recent priority given, even when the latest sheet leaves it empty.
+    EXPECT_EQ(item(progress, u"sec4_03").latestPriority, u"B");
+    EXPECT_EQ(item(progress, u"sec2_01").latestPriority, u"M");
+    EXPECT_EQ(item(progress, u"sec2_02").latestPriority, u"");
+}
+
+TEST(Progress, LatestPriorityKeptWhenTheNewestSheetGivesNone)
+{
+    const auto progress = AthleteProgress::compute(makeSheets({ { "newest", { 2025, 1, 1 }, "2025-06-01" },
+        { "older", { 2025, 1, 1 }, "2025-01-01", {}, { { "sec2_05", "A" } } } }));
+    EXPECT_EQ(item(progress, u"sec2_05").latestPriority, u"A");
+}
+
+TEST(Progress, PreviousSheetIsTheOneJustBeforeByDate)
+{
+    const auto sheets
+        = makeSheets({ { "newest", { 2025, 1, 1 }, "2025-06-01" }, { "oldest", { 2025, 1, 2 }, "2024-01-01" },
+            { "middle", { 2025, 1, 3 }, "2025-02-01" }, { "undated", { 2020, 1, 1 }, "" } });
+    EXPECT_EQ(AthleteProgress::previousSheet(*sheets[0], sheets), sheets[2]);
+    EXPECT_EQ(AthleteProgress::previousSheet(*sheets[2], sheets), sheets[1]);
+    EXPECT_EQ(AthleteProgress::previousSheet(*sheets[1], sheets), nullptr);
+    EXPECT_EQ(AthleteProgress::previousSheet(*sheets[3], sheets), sheets[0]);
+}
+
+TEST(Progress, ChangeText)
+{
+    EXPECT_EQ(AthleteProgress::changeText(2), u"▲2");
+    EXPECT_EQ(AthleteProgress::changeText(-1), u"▼1");
+    EXPECT_EQ(AthleteProgress::changeText(0), u"");
+    EXPECT_EQ(AthleteProgress::changeText(std::nullopt), u"");
+}
