@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace AthleteProgress {
 
@@ -66,17 +67,25 @@ std::optional<std::size_t> cataloguePlace(QStringView id)
 {
     static const std::array<std::size_t, 3> offsets { 0, fundamentalsDefinitions.size(),
         fundamentalsDefinitions.size() + executionDefinitions.size() };
-    if (id.size() != 7 || !id.startsWith(u"sec") || id[4] != u'_')
+    static const std::array<std::size_t, 3> sizes { fundamentalsDefinitions.size(),
+        executionDefinitions.size(), mentalDefinitions.size() };
+    // Plain code unit arithmetic: this runs for every entry of every sheet.
+    if (id.size() != 7)
         return std::nullopt;
-    const int section = id[3].digitValue();
-    const int tens = id[5].digitValue();
-    const int units = id[6].digitValue();
+    const char16_t *c = id.utf16();
+    const auto digit = [](char16_t unit) { return unit >= u'0' && unit <= u'9' ? int(unit - u'0') : -1; };
+    if (c[0] != u's' || c[1] != u'e' || c[2] != u'c' || c[4] != u'_')
+        return std::nullopt;
+    const int section = digit(c[3]);
+    const int tens = digit(c[5]);
+    const int units = digit(c[6]);
     if (section < 2 || section > 4 || tens < 0 || units < 0)
         return std::nullopt;
     const int number = tens * 10 + units;
-    if (number < 1 || std::size_t(number) > assessmentSection(section).size())
+    const std::size_t area = std::size_t(section - 2);
+    if (number < 1 || std::size_t(number) > sizes[area])
         return std::nullopt;
-    return offsets[std::size_t(section - 2)] + std::size_t(number - 1);
+    return offsets[area] + std::size_t(number - 1);
 }
 
 } // namespace
@@ -132,18 +141,23 @@ Progress compute(std::span<const SheetPtr> sheets)
         }
     }
 
-    // Scores and priorities, one pass over each sheet's entries.
+    // Scores and priorities, one pass over each sheet's entries. The latest priority is
+    // pointed at and copied once at the end rather than assigned on every sheet.
+    std::vector<const QString *> latestPriorities(progress.items.size(), nullptr);
     for (std::size_t c = 0; c < columnCount; ++c) {
-        for (const auto &[id, entry] : ordered[c].second->assessments()) {
+        for (const auto &[id, entry] : std::as_const(*ordered[c].second).assessments()) {
             const auto at = cataloguePlace(id);
             if (!at)
                 continue;
-            Item &item = progress.items[*at];
             if (!entry.priority.isEmpty())
-                item.latestPriority = entry.priority;
+                latestPriorities[*at] = &entry.priority;
             if (entry.score >= AssessmentScale::minScore && entry.score <= AssessmentScale::maxScore)
-                item.cells[c].score = entry.score;
+                progress.items[*at].cells[c].score = entry.score;
         }
+    }
+    for (std::size_t i = 0; i < progress.items.size(); ++i) {
+        if (latestPriorities[i])
+            progress.items[i].latestPriority = *latestPriorities[i];
     }
 
     std::array<std::vector<int>, 3> sums;

@@ -201,7 +201,7 @@ void seedProgress(AppDatabase &database)
         int i = 0;
         for (const auto &definition : assessmentCatalogue()) {
             const bool mental = definition.id.startsWith(u"sec4");
-            int score = std::clamp(1 + (i * 7 + s * 3) % 3 + s / 2, 1, 5);
+            int score = std::clamp(1 + (i * 7 + s * 2) % 3 + s / 2, 1, 5);
             if ((mental && s == 2) || (i + s) % 11 == 0)
                 score = 0;
             assessments.insertOrAssign(definition.id.toString(),

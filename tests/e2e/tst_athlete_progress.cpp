@@ -118,7 +118,7 @@ void AthleteProgressFlow::progressPageFromThePicker()
     QVERIFY(app.showsText(QStringLiteral("10/01/2025")));
     QVERIFY(
         app.showsText(QStringLiteral("1. Posizionamento piedi e orientamento rispetto alla linea di tiro")));
-    QCOMPARE(app.findAll(QStringLiteral("progress-chart")).size(), 3);
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("progress-chart")).size() == 3; }));
 
     // Row 0 is the heading of the first area, with its means; row 1 its first item.
     const ProgressTableModel &table = *progress->table();

@@ -52,15 +52,17 @@ Page {
                 spacing: 16
                 readonly property real cellWidth: (width - spacing * (columns - 1)) / columns
 
+                // The charts are built once the page has slid in: built mid-slide, they
+                // stall the slide.
                 Repeater {
-                    model: page.progress.areas
+                    model: page.StackView.status === StackView.Active ? page.progress.areas : []
                     delegate: ProgressChart {
                         objectName: "progress-chart"
                         required property var modelData
                         area: modelData
                         progress: page.progress
                         width: charts.cellWidth
-                        height: 260
+                        height: page.wide ? 260 : 220
                     }
                 }
             }
