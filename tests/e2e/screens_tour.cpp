@@ -205,8 +205,7 @@ void seedProgress(AppDatabase &database)
             if ((mental && s == 2) || (i + s) % 11 == 0)
                 score = 0;
             assessments.insertOrAssign(definition.id.toString(),
-                AssessmentEntry {
-                    .score = score, .priority = (i + s) % 4 ? priorities[(i + s) % 3] : QString() });
+                AssessmentEntry { score, (i + s) % 4 ? priorities[(i + s) % 3] : QString(), {} });
             ++i;
         }
         await(repository.save(AthleteSheet({ .id = QStringLiteral("p-%1").arg(s),
