@@ -29,6 +29,7 @@ QtObject {
     readonly property string psychology: "\uea4a"
     readonly property string save: "\ue161"
     readonly property string search: "\ue8b6"
+    readonly property string tableChart: "\ue265"
     readonly property string trackChanges: "\ue8e1"
     readonly property string upload: "\uf09b"
 }
