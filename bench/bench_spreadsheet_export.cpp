@@ -78,13 +78,17 @@ void writeDirectly(const Export &e, const QString &path)
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Schede");
     lxw_format *bold = workbook_add_format(workbook);
     format_set_bold(bold);
+    format_set_text_wrap(bold);
+    format_set_align(bold, LXW_ALIGN_VERTICAL_TOP);
     lxw_format *date = workbook_add_format(workbook);
     format_set_num_format(date, "dd/mm/yyyy");
     const auto lastColumn = lxw_col_t(e.headers.size() - 1);
     worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_set_column(sheet, 0, lastColumn, 18, nullptr);
+    worksheet_set_row(sheet, 0, 75, nullptr);
+    worksheet_set_column(sheet, 0, 0, 18, nullptr);
     worksheet_set_column(sheet, 1, 1, 24, nullptr);
     worksheet_set_column(sheet, 2, 2, 11, nullptr);
+    worksheet_set_column(sheet, 3, lastColumn, 18, nullptr);
     for (std::size_t c = 0; c < e.headers.size(); ++c)
         check(worksheet_write_string(sheet, 0, lxw_col_t(c), e.headers[c].c_str(), bold));
     lxw_row_t r = 0;

@@ -60,6 +60,17 @@ void appendCsvRecord(QByteArray &out, const std::vector<QString> &fields)
     out += "\r\n";
 }
 
+// A line break inside a cell is a bare LF; a CR would be kept as the escape _x000D_, which
+// not every reader turns back into a character.
+QByteArray xlsxText(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text.toUtf8();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.toUtf8();
+}
+
 // Excel counts days from 1900; a date outside its range is written as text instead.
 bool excelDate(const QDate &date)
 {
@@ -80,6 +91,8 @@ public:
         m_sheet = workbook_add_worksheet(m_workbook, "Schede");
         m_bold = workbook_add_format(m_workbook);
         format_set_bold(m_bold);
+        format_set_text_wrap(m_bold);
+        format_set_align(m_bold, LXW_ALIGN_VERTICAL_TOP);
         m_date = workbook_add_format(m_workbook);
         format_set_num_format(m_date, "dd/mm/yyyy");
     }
@@ -205,9 +218,12 @@ void SpreadsheetExportService::writeXlsx(const std::vector<SheetPtr> &sheets, co
     const std::vector<QString> &headers = SheetTable::headers();
     const auto lastColumn = lxw_col_t(headers.size() - 1);
     worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_set_column(sheet, 0, lastColumn, 18, nullptr);
+    // Item titles run to five lines at the column width.
+    worksheet_set_row(sheet, 0, 75, nullptr);
+    worksheet_set_column(sheet, 0, 0, 18, nullptr);
     worksheet_set_column(sheet, 1, 1, 24, nullptr);
     worksheet_set_column(sheet, 2, 2, 11, nullptr);
+    worksheet_set_column(sheet, 3, lastColumn, 18, nullptr);
     for (std::size_t column = 0; column < headers.size(); ++column) {
         check(worksheet_write_string(
                   sheet, 0, lxw_col_t(column), headers[column].toUtf8().constData(), workbook.bold()),
@@ -229,7 +245,7 @@ void SpreadsheetExportService::writeXlsx(const std::vector<SheetPtr> &sheets, co
             case Cell::Kind::Text:
                 // Always a string cell, so text that starts like a formula stays text.
                 error
-                    = worksheet_write_string(sheet, rowNumber, col, cell.text.toUtf8().constData(), nullptr);
+                    = worksheet_write_string(sheet, rowNumber, col, xlsxText(cell.text).constData(), nullptr);
                 break;
             case Cell::Kind::Number:
                 error = worksheet_write_number(sheet, rowNumber, col, cell.number, nullptr);

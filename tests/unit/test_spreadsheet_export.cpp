@@ -134,7 +134,7 @@ TEST(SheetTable, HeadersFollowTheVocabularyAndTheCatalogue)
         EXPECT_EQ(headers[SheetTable::firstTextColumn + at], spot[1]);
     }
     EXPECT_EQ(headers[105], u"Divisione – Olimpico");
-    EXPECT_EQ(headers[112], u"Livello – Internazionale");
+    EXPECT_EQ(headers[117], u"Livello – Internazionale");
     EXPECT_EQ(headers[121], u"Specialità prevalente – 3D");
     EXPECT_EQ(headers[122], u"1. Posizionamento piedi e orientamento rispetto alla linea di tiro – valore");
     EXPECT_EQ(headers[123], u"1. Posizionamento piedi e orientamento rispetto alla linea di tiro – priorità");
@@ -182,8 +182,9 @@ TEST(SpreadsheetExport, XlsxReadBackByOpenpyxl)
             QStringLiteral("n:4") },
         { "1. Posizionamento piedi e orientamento rispetto alla linea di tiro – priorità",
             QStringLiteral("s:A") },
+        // A cell's line breaks are LF: a CR would reach some readers as "_x000D_".
         { "1. Posizionamento piedi e orientamento rispetto alla linea di tiro – note",
-            QStringLiteral("s:") + notes },
+            QStringLiteral("s:") + QString(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) },
         { "2. Equilibrio, baricentro e distribuzione del peso – valore", QStringLiteral("-") },
     };
     for (const auto &[header, value] : expected)
