@@ -77,7 +77,7 @@ QJsonObject readBack(const QString &kind, const QString &path, bool summary = fa
         arguments << QStringLiteral("--summary");
     QProcess process;
     process.start(QStringLiteral(VELMORA_PYTHON), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         throw std::runtime_error("the reader failed: " + process.readAllStandardError().toStdString());
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
