@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -50,4 +52,41 @@ QFuture<bool> NativeFileDialogs::saveFile(
             std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
     }
     return QtFuture::makeReadyFuture(true);
+}
+
+QFuture<std::optional<SaveTarget>> NativeFileDialogs::chooseSaveTarget(
+    const QString &title, const QString &proposedName, const QList<FileFilter> &filters)
+{
+    QStringList nameFilters;
+    for (const FileFilter &filter : filters)
+        nameFilters << nameFilter(filter);
+    QFileDialog dialog(nullptr, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters);
+    dialog.setDirectory(startFolder());
+    dialog.selectFile(proposedName);
+    auto extensionOf = [&filters](int index) {
+        return index >= 0 && index < filters.size() && !filters[index].extensions.isEmpty()
+            ? filters[index].extensions.front()
+            : QString();
+    };
+    dialog.setDefaultSuffix(extensionOf(0));
+    // Choosing another format changes the extension of the name being typed, so that the
+    // name and the format agree and the replace question is asked about the right file.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &chosen) {
+        const QString extension = extensionOf(int(nameFilters.indexOf(chosen)));
+        dialog.setDefaultSuffix(extension);
+        const QStringList typed = dialog.selectedFiles();
+        if (extension.isEmpty() || typed.isEmpty())
+            return;
+        const QFileInfo info(typed.front());
+        if (!info.fileName().isEmpty())
+            dialog.selectFile(info.completeBaseName() + QLatin1Char('.') + extension);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QtFuture::makeReadyFuture(std::optional<SaveTarget>());
+    const int chosen = std::max(0, int(nameFilters.indexOf(dialog.selectedNameFilter())));
+    return QtFuture::makeReadyFuture(
+        std::optional<SaveTarget>(SaveTarget { dialog.selectedFiles().front(), chosen }));
 }

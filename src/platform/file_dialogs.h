@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,6 +11,14 @@ struct FileFilter
 {
     QString name; // shown in the dialog, e.g. "Immagini"
     QStringList extensions; // without the dot, e.g. { "png", "jpg" }
+};
+
+// Where the user confirmed a save dialog: the path, and which of the offered filters was
+// chosen (the path carries its extension when the user typed none).
+struct SaveTarget
+{
+    QString path;
+    int filterIndex = 0;
 };
 
 // Native open and save dialogs. Files are read or written whole.
@@ -25,6 +34,11 @@ public:
     virtual QFuture<bool> saveFile(
         const QString &title, const QString &proposedName, const FileFilter &filter, const QByteArray &bytes)
         = 0;
+    // Asks where to save, offering `filters` (the first one chosen at the start) and asking
+    // before replacing a file; none when cancelled. The caller writes the file.
+    virtual QFuture<std::optional<SaveTarget>> chooseSaveTarget(
+        const QString &title, const QString &proposedName, const QList<FileFilter> &filters)
+        = 0;
 };
 
 class NativeFileDialogs final : public FileDialogs
@@ -33,4 +47,6 @@ public:
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
     QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
         const QByteArray &bytes) override;
+    QFuture<std::optional<SaveTarget>> chooseSaveTarget(
+        const QString &title, const QString &proposedName, const QList<FileFilter> &filters) override;
 };

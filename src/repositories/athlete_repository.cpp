@@ -193,7 +193,7 @@ void AthleteRepository::save(Sqlite::Connection &connection, const AthleteSheet 
     transaction.commit();
 }
 
-std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
+std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection, Photos photos)
 {
     std::vector<AthleteSheet::Init> sheets;
     {
@@ -211,7 +211,8 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection)
             case ColumnType::Null:
                 break;
             case ColumnType::Blob:
-                init.photoBytes = statement.blob(3);
+                if (photos == Photos::Load)
+                    init.photoBytes = statement.blob(3);
                 break;
             default:
                 badValue(Sheets::table, Sheets::photo);

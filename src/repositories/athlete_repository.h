@@ -25,7 +25,9 @@ public:
     // Deletes the sheet and, through the cascade, its child rows. A missing id is no error.
     QFuture<void> remove(const QString &id) const;
 
-    static std::vector<SheetPtr> findAll(Sqlite::Connection &connection);
+    // Readers that never show the photo skip its bytes.
+    enum class Photos { Load, Skip };
+    static std::vector<SheetPtr> findAll(Sqlite::Connection &connection, Photos photos = Photos::Load);
     static void save(Sqlite::Connection &connection, const AthleteSheet &sheet);
 
 private:

@@ -30,6 +30,7 @@ QtObject {
     readonly property string save: "\ue161"
     readonly property string showChart: "\ue6e1"
     readonly property string search: "\ue8b6"
+    readonly property string tableChart: "\ue265"
     readonly property string trackChanges: "\ue8e1"
     readonly property string upload: "\uf09b"
 }

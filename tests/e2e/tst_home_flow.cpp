@@ -315,6 +315,15 @@ void HomeFlow::importAndExportFromTheToolbar()
     QCOMPARE(save.title, QStringLiteral("Esporta database"));
     QCOMPARE(save.proposedName, QStringLiteral("velmora_backup.zov"));
     QVERIFY(save.bytes.startsWith(QByteArray("ZOV\x01", 4)));
+
+    // The spreadsheet goes where the dialog says, written off the window's thread.
+    QTemporaryDir folder;
+    const QString sheetsPath = folder.filePath(QStringLiteral("schede.csv"));
+    app.dialogs.saveTargetAnswers = { SaveTarget { sheetsPath, 1 } };
+    app.click(app.find(QStringLiteral("export-spreadsheet-button")));
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Foglio di calcolo esportato"); }));
+    QCOMPARE(app.dialogs.calls.back().title, QStringLiteral("Esporta foglio di calcolo"));
+    QVERIFY(readFile(sheetsPath).startsWith("ID,Atleta,Data,Autore,Importata,"));
 }
 
 void HomeFlow::unusableDatabaseStillOpensTheWindow_data()

@@ -80,3 +80,16 @@ void ScriptedPrintService::finishHeld(const std::optional<std::string> &error)
     m_held->finish();
     m_held.reset();
 }
+
+QFuture<std::optional<SaveTarget>> ScriptedFileDialogs::chooseSaveTarget(
+    const QString &title, const QString &proposedName, const QList<FileFilter> &filters)
+{
+    calls.push_back(Call { QStringLiteral("saveTarget"), title, proposedName, FileFilter {}, {},
+        QThread::currentThread(), filters });
+    std::optional<SaveTarget> answer;
+    if (!saveTargetAnswers.empty()) {
+        answer = saveTargetAnswers.front();
+        saveTargetAnswers.pop_front();
+    }
+    return QtFuture::makeReadyFuture(answer);
+}

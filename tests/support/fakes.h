@@ -21,12 +21,13 @@ class ScriptedFileDialogs final : public FileDialogs
 public:
     struct Call
     {
-        QString kind; // "open" or "save"
+        QString kind; // "open", "save" or "saveTarget"
         QString title;
         QString proposedName;
         FileFilter filter;
         QByteArray bytes;
         QThread *thread = nullptr;
+        QList<FileFilter> filters {}; // those offered by chooseSaveTarget
     };
 
     std::deque<std::optional<QByteArray>> openAnswers;
@@ -34,6 +35,8 @@ public:
     // When set, a confirmed save writes the bytes to this file, as the native dialog does
     // with the path the user chose.
     QString savePath;
+    // Answers of chooseSaveTarget; none (cancelled) when they run out.
+    std::deque<std::optional<SaveTarget>> saveTargetAnswers;
     // When set, the next save fails as a file that cannot be written does.
     std::optional<std::string> saveFailure;
     std::vector<Call> calls;
@@ -41,6 +44,8 @@ public:
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
     QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
         const QByteArray &bytes) override;
+    QFuture<std::optional<SaveTarget>> chooseSaveTarget(
+        const QString &title, const QString &proposedName, const QList<FileFilter> &filters) override;
 };
 
 // The print dialog, answered in advance: every job is recorded with the thread it came on.

@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -439,6 +440,36 @@ TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
     EXPECT_EQ(messages.size(), 2);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, u"Esporta database");
+}
+
+TEST_F(HomeScreenTest, SpreadsheetExportAsksWhereThenWritesAndTellsTheOutcome)
+{
+    start();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("schede.csv"));
+    await(repository.save(*sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QStringLiteral("s-1"))));
+    dialogs.saveTargetAnswers = { std::nullopt, SaveTarget { path, 1 },
+        SaveTarget { folder.filePath(QStringLiteral("manca/schede.xlsx")), 0 } };
+
+    await(home.databaseActions().exportSpreadsheet());
+    EXPECT_TRUE(messages.isEmpty()) << "a cancelled dialog says nothing";
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, u"saveTarget");
+    EXPECT_EQ(dialogs.calls[0].title, u"Esporta foglio di calcolo");
+    EXPECT_EQ(dialogs.calls[0].proposedName, u"velmora_schede.xlsx");
+    ASSERT_EQ(dialogs.calls[0].filters.size(), 2);
+    EXPECT_EQ(dialogs.calls[0].filters[0].extensions, QStringList { "xlsx" });
+    EXPECT_EQ(dialogs.calls[0].filters[1].extensions, QStringList { "csv" });
+
+    await(home.databaseActions().exportSpreadsheet());
+    EXPECT_EQ(messages, QStringList { "Foglio di calcolo esportato" });
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("s-1,Rossi Mario,"));
+
+    await(home.databaseActions().exportSpreadsheet());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith(u"Operazione non riuscita: ")) << messages[1].toStdString();
 }
 
 TEST(SheetPhotoProvider, DecodesAtTheDrawnSizeAsACircle)

@@ -42,6 +42,14 @@ Item {
             tip: "Esporta database"
             onClicked: control.home.exportDatabase()
         }
+        AppIconButton {
+            id: spreadsheetButton
+            objectName: "export-spreadsheet-button"
+            tonal: true
+            glyph: Icons.tableChart
+            tip: "Esporta foglio di calcolo"
+            onClicked: control.home.exportSpreadsheet()
+        }
         AppButton {
             id: addButton
             objectName: "add-sheet-button"

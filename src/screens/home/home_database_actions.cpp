@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "screens/home/home_screen.h"
 #include "services/database_backup_service.h"
+#include "services/spreadsheet_export_service.h"
 
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
     : m_home(home)
@@ -24,6 +25,18 @@ QFuture<void> HomeDatabaseActions::importDatabase()
         // The action's outcome arrives on the screen's thread, and only while the screen lives.
         .then([home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
         .unwrap();
+}
+
+QFuture<void> HomeDatabaseActions::exportSpreadsheet()
+{
+    HomeScreenState *home = &m_home;
+    return runBackupAction(
+        [home] {
+            return SpreadsheetExportService(home->m_services.database, home->m_services.fileDialogs)
+                .exportSheets();
+        },
+        QStringLiteral("Foglio di calcolo esportato"))
+        .then([](bool) {});
 }
 
 QFuture<bool> HomeDatabaseActions::runBackupAction(

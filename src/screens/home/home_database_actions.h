@@ -13,6 +13,8 @@ public:
     explicit HomeDatabaseActions(HomeScreenState &home);
     QFuture<void> exportDatabase();
     QFuture<void> importDatabase();
+    // Every sheet as a spreadsheet, told like a backup action.
+    QFuture<void> exportSpreadsheet();
     // Runs a backup action and shows `successMessage` when it returns true, or
     // "Operazione non riuscita: " and the error when it fails (then the result is false).
     QFuture<bool> runBackupAction(

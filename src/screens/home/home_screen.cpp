@@ -248,6 +248,11 @@ void HomeScreenState::exportDatabase()
     m_databaseActions.exportDatabase();
 }
 
+void HomeScreenState::exportSpreadsheet()
+{
+    m_databaseActions.exportSpreadsheet();
+}
+
 void HomeScreenState::setDarkMode(bool dark)
 {
     m_app.changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);

@@ -84,6 +84,7 @@ public:
     Q_INVOKABLE void pickLogo();
     Q_INVOKABLE void importDatabase();
     Q_INVOKABLE void exportDatabase();
+    Q_INVOKABLE void exportSpreadsheet();
     Q_INVOKABLE void setDarkMode(bool dark);
 
 signals:

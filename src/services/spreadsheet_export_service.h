@@ -1,0 +1,43 @@
+#pragma once
+
+#include "models/athlete_sheet.h"
+#include "platform/file_dialogs.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <vector>
+
+class AppDatabase;
+
+// Every stored sheet as one spreadsheet, newest first, as an .xlsx workbook or a .csv file.
+class SpreadsheetExportService
+{
+public:
+    enum class Format { Xlsx, Csv };
+
+    SpreadsheetExportService(AppDatabase &database, FileDialogs &fileDialogs);
+
+    // Asks where to save and in which format, then reads the sheets and writes the file off
+    // the user-interface thread. True when written, false when the dialog was cancelled;
+    // fails with the error of the database or of writing the file.
+    QFuture<bool> exportSheets();
+
+    // The formats offered by the save dialog, .xlsx first.
+    static QList<FileFilter> filters();
+    // The extension of the chosen path decides; without a known one, the chosen filter.
+    static Format formatFor(const SaveTarget &target);
+
+    // The sheets, in the order given, as RFC 4180 text in UTF-8 with CRLF line ends.
+    static QByteArray csv(const std::vector<SheetPtr> &sheets);
+    // Writes the sheets, in the order given, as an .xlsx workbook at `path`.
+    static void writeXlsx(const std::vector<SheetPtr> &sheets, const QString &path);
+    // Sorts the sheets newest first and writes them in `format`, replacing `path` only once
+    // the whole file is written.
+    static void write(std::vector<SheetPtr> sheets, Format format, const QString &path);
+
+private:
+    AppDatabase &m_database;
+    FileDialogs &m_fileDialogs;
+};
