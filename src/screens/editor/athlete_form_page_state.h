@@ -121,6 +121,8 @@ signals:
     void sheetDateChanged();
     void sectionIndexChanged();
     void photoChanged();
+    // A transient message for the bottom of the window.
+    void messageRequested(const QString &text);
 
 private:
     SheetPtr m_sheet;
