@@ -2,6 +2,7 @@
 // automatic save and the add button: nothing crashes, the window keeps answering, and what
 // failed is said.
 
+#include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/settings_repository.h"
 #include "screens/editor/athlete_form_page_state.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -134,7 +136,7 @@ private slots:
     void aLargePhotoAndALargeLogoAreStoredWhole();
     void aNoteOfTwoHundredThousandCharactersIsStored();
     void removingTheDataFolderUnderTheEditorLosesNothing();
-    void aNewSheetOnAFullDiskIsToldAndTheButtonWorksOnceThereIsRoom();
+    void aNewSheetWithTheDataFolderGoneIsToldAndTheButtonWorksAgain();
 };
 
 void Robustness::filesThatAreNotPicturesAreRefusedAsPhotoAndAsLogo()
@@ -168,7 +170,13 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
     const QByteArray photo = largePng(40);
     QVERIFY(logo.size() > 20'000'000 && photo.size() > 40'000'000);
 
-    StallProbe probe;
+    auto probe = std::make_unique<StallProbe>();
+    qint64 longest = 0;
+    auto phase = [&](const char *name) {
+        qInfo("longest stall while %s: %lld ms", name, probe->longestMs());
+        longest = std::max(longest, probe->longestMs());
+        probe = std::make_unique<StallProbe>();
+    };
     w.app.dialogs.openAnswers = { logo };
     w.app.click(w.app.find(QStringLiteral("logo-button")));
     QVERIFY(w.app.waitFor([&] {
@@ -177,8 +185,10 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
             == QString::number(logo.toBase64().size());
     }));
 
+    phase("storing a 20 MB logo");
     w.openNewSheet();
     QVERIFY(!w.editor->logoSource().isEmpty());
+    phase("opening the editor under it");
     w.app.dialogs.openAnswers = { photo };
     w.app.click(w.app.find(QStringLiteral("athlete-photo")));
     QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("remove-athlete-photo")); }));
@@ -188,12 +198,13 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
                 == QString::number(photo.size());
         },
         30000));
+    phase("choosing and storing a 40 MB photo");
     // Back home, the grid's avatar decodes the same photo.
     w.app.click(w.app.find(QStringLiteral("back-button")));
     QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("athlete-card")); }));
     QTest::qWait(500);
-    qInfo("longest stall with a 20 MB logo and a 40 MB photo: %lld ms", probe.longestMs());
-    QVERIFY2(probe.longestMs() < frozenMs, qPrintable(QString::number(probe.longestMs())));
+    phase("showing it in the grid");
+    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
     QVERIFY(w.messages.isEmpty());
 }
 
@@ -259,22 +270,18 @@ void Robustness::removingTheDataFolderUnderTheEditorLosesNothing()
     QCOMPARE(w.messages, QStringList { message });
 }
 
-void Robustness::aNewSheetOnAFullDiskIsToldAndTheButtonWorksOnceThereIsRoom()
+void Robustness::aNewSheetWithTheDataFolderGoneIsToldAndTheButtonWorksAgain()
 {
     Window w;
-    auto setMaxPages = [&w](int pages) {
-        await(w.app.database().run(
-            [pages](Sqlite::Connection &c) { c.exec("PRAGMA max_page_count = " + std::to_string(pages)); }));
-    };
-    setMaxPages(1); // no page more than the file has
+    QVERIFY(QDir(QFileInfo(w.app.databasePath()).absolutePath()).removeRecursively());
     w.app.click(w.app.find(QStringLiteral("add-sheet-button")));
-    const QString message = QStringLiteral("Creazione della scheda non riuscita: spazio su disco esaurito");
+    const QString message = QStringLiteral(
+        "Creazione della scheda non riuscita: il file del database è stato spostato o eliminato");
     QVERIFY(w.snackBarShows(message));
     QVERIFY(!w.app.find(QStringLiteral("athlete-form-page")));
     QVERIFY(w.app.showsText(QStringLiteral("Nessuna scheda atleta")));
     QCOMPARE(w.stored(QStringLiteral("SELECT count(*) FROM athlete_sheets")), u"0");
 
-    setMaxPages(1073741823);
     w.openNewSheet();
     QCOMPARE(w.stored(QStringLiteral("SELECT count(*) FROM athlete_sheets")), u"1");
     QCOMPARE(w.messages, QStringList { message });

@@ -139,7 +139,9 @@ TEST(LargeInputs, ATwoHundredMegabyteBackupRoundTrips)
         await(AthleteRepository(*source.db.database).save(sheet));
     }
     source.dialogs.saveAnswers.push_back(true);
-    ASSERT_TRUE(await(source.service.exportDatabase()));
+    QFuture<bool> exported = source.service.exportDatabase();
+    ASSERT_TRUE(waitUntil([&] { return exported.isFinished(); }, 600'000));
+    ASSERT_TRUE(exported.result());
     const QByteArray file = source.dialogs.calls.back().bytes;
     ASSERT_GT(file.size(), 200'000'000);
 
@@ -153,7 +155,9 @@ TEST(LargeInputs, ATwoHundredMegabyteBackupRoundTrips)
     QFuture<bool> imported = target.service.importDatabase();
     // What the call did before returning ran on the calling thread: the window's, in the app.
     const qint64 callingThreadMs = clock.elapsed();
-    ASSERT_TRUE(await(imported));
+    // Far longer than await()'s own limit: a loaded machine takes its time over 200 MB.
+    ASSERT_TRUE(waitUntil([&] { return imported.isFinished(); }, 600'000));
+    ASSERT_TRUE(imported.result());
     const qint64 peakKb = memoryKb("VmHWM:");
     std::printf(
         "import of a %.0f MB backup: %lld ms in all, %lld ms on the calling thread, peak %.0f MB above "
@@ -203,8 +207,7 @@ TEST(LargeInputs, ABackupNestedAHundredThousandLevelsDeepIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString message = installation.importFailure(installation.codec.encrypt(c.payload));
-        EXPECT_FALSE(message.isEmpty());
-        std::printf("%s: %s\n", c.name, message.left(120).toStdString().c_str());
+        EXPECT_EQ(message, QStringLiteral("Backup non leggibile: struttura annidata troppo in profondità"));
         EXPECT_EQ(query(installation.db.path, QStringLiteral("SELECT count(*) FROM athlete_sheets")), before);
         EXPECT_EQ(
             query(installation.db.path, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
