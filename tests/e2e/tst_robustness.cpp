@@ -177,34 +177,40 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
         longest = std::max(longest, probe->longestMs());
         probe = std::make_unique<StallProbe>();
     };
+    // Reading the file from the test blocks this thread while the app writes it, so the
+    // file is checked only once each step's stalls are counted.
     w.app.dialogs.openAnswers = { logo };
     w.app.click(w.app.find(QStringLiteral("logo-button")));
+    QVERIFY(w.app.waitFor([&] { return w.app.composition().app->branding().logoBytes() == logo; }));
+    QTest::qWait(1500);
+    phase("storing a 20 MB logo");
     QVERIFY(w.app.waitFor([&] {
         return w.stored(
                    QStringLiteral("SELECT length(value) FROM settings WHERE setting_key = 'branding_logo'"))
             == QString::number(logo.toBase64().size());
     }));
 
-    phase("storing a 20 MB logo");
+    probe = std::make_unique<StallProbe>();
     w.openNewSheet();
     QVERIFY(!w.editor->logoSource().isEmpty());
     phase("opening the editor under it");
     w.app.dialogs.openAnswers = { photo };
     w.app.click(w.app.find(QStringLiteral("athlete-photo")));
     QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("remove-athlete-photo")); }));
+    QTest::qWait(1500);
+    phase("choosing and storing a 40 MB photo");
+    // Back home, the grid's avatar decodes the same photo.
+    w.app.click(w.app.find(QStringLiteral("back-button")));
+    QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("athlete-card")); }));
+    QTest::qWait(1000);
+    phase("showing it in the grid");
+    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
     QVERIFY(w.app.waitFor(
         [&] {
             return w.stored(QStringLiteral("SELECT length(photo) FROM athlete_sheets"))
                 == QString::number(photo.size());
         },
         30000));
-    phase("choosing and storing a 40 MB photo");
-    // Back home, the grid's avatar decodes the same photo.
-    w.app.click(w.app.find(QStringLiteral("back-button")));
-    QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("athlete-card")); }));
-    QTest::qWait(500);
-    phase("showing it in the grid");
-    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
     QVERIFY(w.messages.isEmpty());
 }
 
@@ -229,13 +235,17 @@ void Robustness::aNoteOfTwoHundredThousandCharactersIsStored()
     // Typing at the end goes on as usual.
     QTest::keyClick(w.app.window(), Qt::Key_End, Qt::ControlModifier);
     w.app.type(w.app.find(QStringLiteral("assessment-notes-sec2_01")), QStringLiteral("!"));
+    QVERIFY(w.app.waitFor(
+        [&] { return w.editor->sheet()->entry(QStringLiteral("sec2_01")).notes.size() == 200'001; }));
+    QTest::qWait(1000);
+    const qint64 longest = probe.longestMs();
     QVERIFY(w.app.waitFor([&] {
         return w.stored(
                    QStringLiteral("SELECT length(notes) FROM assessments WHERE assessment_id = 'sec2_01'"))
             == QStringLiteral("200001");
     }));
-    qInfo("longest stall with a 200,000-character note: %lld ms", probe.longestMs());
-    QVERIFY2(probe.longestMs() < frozenMs, qPrintable(QString::number(probe.longestMs())));
+    qInfo("longest stall with a 200,000-character note: %lld ms", longest);
+    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
 }
 
 void Robustness::removingTheDataFolderUnderTheEditorLosesNothing()
