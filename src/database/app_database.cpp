@@ -3,6 +3,8 @@
 #include "database/database_path_native.h"
 #include "database/schema.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <sqlite3.h>
 
@@ -78,4 +80,31 @@ Sqlite::Connection &AppDatabase::openedConnection(quint64 sequence)
         throw;
     }
     return *m_connection;
+}
+
+// A connection that cannot write to the file at its path any more is closed, so that the
+// next operation opens the path afresh. A file that was read-only when it was opened stays
+// read-only to its connection even once it becomes writable again; a file that was deleted
+// (its folder removed) is written to no more. The deleted file's content is still readable
+// through the connection: it is copied to the path first, so the sheets stored there live on.
+void AppDatabase::giveUpConnectionAfter(const Sqlite::Error &error)
+{
+    if (!m_connection)
+        return;
+    if (error.code() == SQLITE_READONLY_DBMOVED) {
+        const QString path = m_connection->path();
+        try {
+            if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+                return;
+            // A file back at the path (the folder restored) is the user's; it is opened as it is.
+            if (!QFileInfo::exists(path))
+                m_connection->copyTo(path);
+        } catch (const Sqlite::Error &) {
+            // The connection still holds the only copy: it stays, and the next failure tries again.
+            return;
+        }
+        m_connection.reset();
+    } else if ((error.code() & 0xff) == SQLITE_READONLY && m_connection->isReadOnly()) {
+        m_connection.reset();
+    }
 }

@@ -60,6 +60,9 @@ public:
                 } else {
                     promise->addResult(work(connection));
                 }
+            } catch (const Sqlite::Error &error) {
+                giveUpConnectionAfter(error);
+                promise->setException(std::current_exception());
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -71,6 +74,7 @@ public:
 private:
     void post(std::function<void(quint64)> task);
     Sqlite::Connection &openedConnection(quint64 sequence);
+    void giveUpConnectionAfter(const Sqlite::Error &error);
 
     PathResolver m_resolvePath;
     QThread m_thread;

@@ -1,15 +1,39 @@
 #include "database/sqlite.h"
 
+#include <QFile>
 #include <sqlite3.h>
 
 namespace Sqlite {
 
 namespace {
 
+// Faults of the file and of what surrounds it are told in words the person at the window
+// can act on; a statement the program itself got wrong keeps SQLite's own words.
+std::string messageFor(int code, const char *sqliteMessage)
+{
+    if (code == SQLITE_READONLY_DBMOVED)
+        return "il file del database è stato spostato o eliminato";
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        return "il file del database è in sola lettura";
+    case SQLITE_FULL:
+        return "spazio su disco esaurito";
+    case SQLITE_BUSY:
+        return "il database è bloccato da un altro programma";
+    case SQLITE_CANTOPEN:
+        return "impossibile aprire il file del database";
+    case SQLITE_PERM:
+        return "accesso al file del database negato";
+    case SQLITE_IOERR:
+        return "errore di lettura o scrittura del file del database";
+    default:
+        return sqliteMessage ? sqliteMessage : "errore del database";
+    }
+}
+
 [[noreturn]] void throwFor(sqlite3 *db, int code)
 {
-    const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw Error(code, message ? message : "errore del database");
+    throw Error(code, messageFor(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
 
 } // namespace
@@ -173,7 +197,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
     const int rc
         = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const std::string message = messageFor(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw Error(rc, message);
     }
@@ -199,7 +223,7 @@ void Connection::exec(std::string_view sql)
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(m_db);
+        const std::string message = messageFor(rc, error ? error : sqlite3_errmsg(m_db));
         sqlite3_free(error);
         throw Error(rc, message);
     }
@@ -223,6 +247,42 @@ void Connection::resetCachedStatements()
 {
     for (auto &[sql, statement] : m_cache)
         sqlite3_reset(statement->handle());
+}
+
+QString Connection::path() const
+{
+    const char *name = sqlite3_db_filename(m_db, "main");
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool Connection::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+void Connection::copyTo(const QString &path)
+{
+    // Written beside the target and renamed into place, so the path never holds half a copy.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open_v2(
+        part.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", m_db, "main");
+        if (backup) {
+            sqlite3_backup_step(backup, -1);
+            rc = sqlite3_backup_finish(backup);
+        } else {
+            rc = sqlite3_errcode(target);
+        }
+    }
+    const std::string message = messageFor(rc, target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+    sqlite3_close_v2(target);
+    if (rc != SQLITE_OK || !QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw Error(rc != SQLITE_OK ? rc : SQLITE_CANTOPEN, message);
+    }
 }
 
 int Connection::userVersion()

@@ -11,8 +11,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A thin RAII layer over the SQLite C API. Every failure throws Sqlite::Error
-// carrying SQLite's own message.
+// A thin RAII layer over the SQLite C API. Every failure throws Sqlite::Error carrying
+// SQLite's own message, or an Italian one for the faults of the file (read-only, moved,
+// locked by another program, disk full, unreadable).
 namespace Sqlite {
 
 class Error : public std::runtime_error
@@ -91,6 +92,12 @@ public:
     void resetCachedStatements();
     int userVersion();
     void setUserVersion(int version);
+    // The file the connection works on, as SQLite resolved it.
+    QString path() const;
+    // True when the file could only be opened for reading.
+    bool isReadOnly() const;
+    // Writes a consistent copy of the whole database to a new file at `path`.
+    void copyTo(const QString &path);
     sqlite3 *handle() const { return m_db; }
 
 private:

@@ -45,6 +45,14 @@ QImage decodeScaled(const QByteArray &bytes, QSize size, Qt::AspectRatioMode mod
 
 } // namespace
 
+bool isReadableImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
+}
+
 void SheetPhotos::publish(const std::vector<SheetPtr> &sheets)
 {
     QHash<QString, QByteArray> photos;

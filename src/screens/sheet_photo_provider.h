@@ -7,6 +7,10 @@
 #include <QQuickImageProvider>
 #include <memory>
 
+// True when `bytes` are a picture in a format the program can draw; judged from the
+// content, whatever the file's name said, without decoding it.
+bool isReadableImage(const QByteArray &bytes);
+
 // The photo bytes of every sheet that QML may show, under the key of its address. The
 // home screen publishes them; the provider reads them from the image loading threads.
 class SheetPhotos

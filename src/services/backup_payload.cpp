@@ -4,6 +4,7 @@
 #include "models/utf8.h"
 #include "services/base64.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -75,10 +76,46 @@ std::string setting(const Json &settings, std::string_view key)
 
 } // namespace
 
+namespace {
+
+// Far above the payload's own four levels.
+constexpr int maxNesting = 32;
+
+// The deepest nesting of arrays and objects in JSON text, strings skipped. A payload nests
+// four levels (document, table, row, bytes); the JSON library copies values recursively
+// while it builds objects, so text nested many thousand levels deep would exhaust the stack.
+int nestingDepth(std::string_view text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
 Json BackupPayload::parse(const QByteArray &bytes)
 {
-    if (!Utf8::isValid(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    if (!Utf8::isValid(text))
         fail("Backup non leggibile: il testo non è UTF-8 valido");
+    if (nestingDepth(text) > maxNesting)
+        fail("Backup non leggibile: struttura annidata troppo in profondità");
     Json payload;
     try {
         payload = Json::parse(bytes.constBegin(), bytes.constEnd());

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -107,6 +111,26 @@ void visitVisibleItems(QQuickItem *root, const std::function<void(QQuickItem *)>
     visit(root);
     for (QQuickItem *child : root->childItems())
         visitVisibleItems(child, visit);
+}
+
+bool setReadOnly(const QString &path, bool readOnly)
+{
+    bool done = QFile::setPermissions(path,
+        readOnly ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                 : QFile::ReadOwner | QFile::WriteOwner);
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0 && ::geteuid() == 0)
+            done = false;
+    } else if (::geteuid() == 0) {
+        done = false;
+    }
+    ::close(fd);
+    return done;
 }
 
 } // namespace TestSupport

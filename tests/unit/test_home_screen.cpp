@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -410,11 +411,17 @@ TEST_F(HomeScreenTest, OrganizationIsTrimmedAndCancelKeepsTheName)
 TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
 {
     start();
-    dialogs.openAnswers = { QByteArray("not even an image"), std::nullopt, QByteArray() };
+    // A picture's file, trailing bytes and all: stored as read, not re-encoded.
+    QByteArray logo;
+    QBuffer buffer(&logo);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    logo += "trailing bytes";
+    dialogs.openAnswers = { logo, std::nullopt, QByteArray() };
     await(home.brandingActions().pickLogo());
     await(home.brandingActions().pickLogo());
     await(home.brandingActions().pickLogo());
-    EXPECT_EQ(app.branding().logoBytes(), QByteArray("not even an image"));
+    EXPECT_EQ(app.branding().logoBytes(), logo);
     ASSERT_EQ(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[0].title, QString());
     EXPECT_EQ(

@@ -227,6 +227,13 @@ void AthleteFormPageState::pickPhoto()
         .then([this](const std::optional<QByteArray> &bytes) {
             if (!bytes || bytes->isEmpty())
                 return;
+            // The dialog filters by name only; a picture that cannot be drawn would leave an
+            // empty tile here and a gap in the report.
+            if (!isReadableImage(*bytes)) {
+                emit messageRequested(
+                    QStringLiteral("Foto non cambiata: il file scelto non è un\u2019immagine leggibile"));
+                return;
+            }
             m_sheet->setPhotoBytes(*bytes);
             m_photos.publish(*m_sheet);
             changed();

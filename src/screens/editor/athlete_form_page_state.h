@@ -145,6 +145,8 @@ signals:
     void previousSheetChanged();
     void compareWithPreviousChanged();
     void compareWithPreviousChosen(bool on);
+    // A transient message for the bottom of the window.
+    void messageRequested(const QString &text);
 
 private:
     void findPreviousSheet();

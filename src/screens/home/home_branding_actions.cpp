@@ -5,6 +5,7 @@
 #include "platform/file_dialogs.h"
 #include "screens/home/home_screen.h"
 #include "screens/page_requests.h"
+#include "screens/sheet_photo_provider.h"
 
 HomeBrandingActions::HomeBrandingActions(HomeScreenState &home)
     : m_home(home)
@@ -30,8 +31,16 @@ QFuture<void> HomeBrandingActions::pickLogo()
             QStringLiteral("png"), QStringLiteral("webp") } };
     return Async::on(home, home->m_services.fileDialogs.openFile(QString(), images))
         .then([home](const std::optional<QByteArray> &bytes) {
-            if (bytes && !bytes->isEmpty())
-                home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
+            if (!bytes || bytes->isEmpty())
+                return;
+            // Stored, a logo that cannot be drawn would leave the editor and every report page
+            // with an empty space where the organization's logo belongs.
+            if (!isReadableImage(*bytes)) {
+                emit home->messageRequested(
+                    QStringLiteral("Logo non cambiato: il file scelto non è un\u2019immagine leggibile"));
+                return;
+            }
+            home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
         })
         .onFailed([] {});
 }

@@ -84,7 +84,19 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 {
     m_sheets.push_back(sheet);
     return Async::on(this, m_repository.save(*sheet))
-        .then([this, sheet] { return openSheet(sheet); })
+        .then([this, sheet](QFuture<void> saved) -> QFuture<void> {
+            try {
+                saved.waitForFinished();
+            } catch (const std::exception &error) {
+                // Nothing was stored and nothing typed yet: the blank sheet goes, and the
+                // button works again once the fault is mended.
+                std::erase(m_sheets, sheet);
+                emit messageRequested(
+                    QStringLiteral("Creazione della scheda non riuscita: ") + QString::fromUtf8(error.what()));
+                return QtFuture::makeReadyFuture();
+            }
+            return openSheet(sheet);
+        })
         .unwrap();
 }
 
@@ -102,6 +114,7 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
     editor->setCompareWithPrevious(m_app.radarComparison());
     connect(editor, &AthleteFormPageState::compareWithPreviousChosen, this,
         [this](bool on) { m_app.changeRadarComparison(on); });
+    connect(editor, &AthleteFormPageState::messageRequested, this, &HomeScreenState::messageRequested);
     ++m_pagesOpen;
     QFuture<void> closed = editor->closed();
     emit editorRequested(editor);
