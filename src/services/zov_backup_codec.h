@@ -26,6 +26,9 @@ public:
     // Returns the payload, or throws ZovFormatError. The tag is checked before anything is decrypted,
     // so no part of a damaged file's payload is ever returned.
     QByteArray decrypt(const QByteArray &file) const;
+    // The same, decrypting over the file's own bytes when it holds them alone: a large backup
+    // then never takes twice its size.
+    QByteArray decrypt(QByteArray &&file) const;
 
 private:
     RandomSource &random;
