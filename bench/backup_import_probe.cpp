@@ -2,6 +2,7 @@
 //
 //   backup_import_probe generate <file.zov> <sheets>   a backup of that many full sheets
 //   backup_import_probe import <file.zov>              imports it into an empty database
+//   backup_import_probe read <file.zov>                opens and reads it, without merging
 //
 // The import runs as the home screen runs it, through DatabaseBackupService::importDatabase
 // with a file dialog that reads the file from disk, and reports the growth of resident memory
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
+#include "services/backup_payload.h"
 #include "services/database_backup_service.h"
 #include "services/zov_backup_codec.h"
 
@@ -142,6 +144,32 @@ int import(const QString &path)
     return done ? 0 : 1;
 }
 
+// The file opened and read into rows, without the merge: the share of each step.
+int read(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray file = in.readAll();
+    const double size = double(file.size());
+    SecureRandomSource random;
+    malloc_trim(0);
+    const struct mallinfo2 before = mallinfo2();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray text = ZovBackupCodec(random).decrypt(std::move(file));
+    const qint64 opened = timer.elapsed();
+    const BackupPayload payload(std::move(text));
+    const qint64 read = timer.elapsed() - opened;
+    const struct mallinfo2 after = mallinfo2();
+    // The file was read before the first count and is gone by the second.
+    const double rows
+        = double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd) + size;
+    std::printf("%s: opened in %lld ms, read in %lld ms; rows take %.1f MB = %.2f x the file\n",
+        qPrintable(path), opened, read, rows / mb, rows / size);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +181,8 @@ int main(int argc, char **argv)
             return generate(args[2], args[3].toInt());
         if (args.size() == 3 && args[1] == u"import")
             return import(args[2]);
+        if (args.size() == 3 && args[1] == u"read")
+            return read(args[2]);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -46,7 +46,7 @@ struct Backup
         BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
         auto connection = BenchSheets::openDatabase(path);
         payloadBytes = DatabaseBackupService::exportPayload(*connection);
-        payload.emplace(std::string_view(payloadBytes.constData(), std::size_t(payloadBytes.size())));
+        payload.emplace(payloadBytes);
 
         for (const char *table :
             { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" }) {
@@ -240,7 +240,7 @@ void BM_MergeBackupMemory(benchmark::State &state)
     for (auto _ : state) {
         const std::size_t beforeParse = heapInUse();
         std::optional<BackupPayload> parsed;
-        parsed.emplace(std::string_view(b.payloadBytes.constData(), std::size_t(b.payloadBytes.size())));
+        parsed.emplace(b.payloadBytes);
         rowsBytes = double(heapInUse()) - double(beforeParse);
         parsed.reset();
 

@@ -26,6 +26,11 @@ constexpr std::size_t blockSize = std::size_t(1) << 20;
 // Progress is reported when the reading has advanced by this share of the text.
 constexpr double progressStep = 0.01;
 
+// Packed forms besides the tags of BackupPayload::Kind: most texts of a backup are short and
+// most numbers small, and a backup holds hundreds of thousands of them.
+constexpr unsigned char shortTextTag = 16;
+constexpr unsigned char smallIntegerTag = 17;
+
 [[noreturn]] void fail(const std::string &message)
 {
     throw std::runtime_error(message);
@@ -381,19 +386,34 @@ private:
     {
         Entry entry;
         entry.offset = std::uint32_t(m_scratch.size());
-        const auto tag = static_cast<unsigned char>(value.kind);
+        unsigned char tag = static_cast<unsigned char>(value.kind);
+        if (value.kind == Kind::Integer && value.integer >= -128 && value.integer <= 127)
+            tag = smallIntegerTag;
+        else if (value.kind == Kind::Text && value.text->size() <= 255)
+            tag = shortTextTag;
         put(&tag, 1);
-        switch (value.kind) {
-        case Kind::Integer:
+        switch (tag) {
+        case smallIntegerTag: {
+            const auto small = static_cast<signed char>(value.integer);
+            put(&small, 1);
+            break;
+        }
+        case shortTextTag: {
+            const auto size = static_cast<unsigned char>(value.text->size());
+            put(&size, 1);
+            put(value.text->data(), size);
+            break;
+        }
+        case std::uint8_t(Kind::Integer):
             put(&value.integer, sizeof value.integer);
             break;
-        case Kind::Unsigned:
+        case std::uint8_t(Kind::Unsigned):
             put(&value.unsignedInteger, sizeof value.unsignedInteger);
             break;
-        case Kind::Float:
+        case std::uint8_t(Kind::Float):
             put(&value.real, sizeof value.real);
             break;
-        case Kind::Text: {
+        case std::uint8_t(Kind::Text): {
             const auto size = std::uint32_t(value.text->size());
             put(&size, sizeof size);
             put(value.text->data(), size);
@@ -545,12 +565,14 @@ void checkTable(const TableState &table)
 
 } // namespace
 
-BackupPayload::BackupPayload(std::string_view text, const Progress &progress)
+BackupPayload::BackupPayload(QByteArray text, const Progress &progress)
 {
-    if (!Utf8::isValid(text))
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    if (!Utf8::isValid(view))
         fail("Backup non leggibile: il testo non è UTF-8 valido");
-    BackupPayloadReader reader(*this, text, progress);
+    BackupPayloadReader reader(*this, view, progress);
     reader.read();
+    text = QByteArray();
 
     // A text member: absent or null gives none, anything but text is an error.
     const auto optionalText
@@ -620,12 +642,9 @@ BackupPayload::BackupPayload(std::string_view text, const Progress &progress)
         }
         // Grouped in two passes: count each sheet's rows, then place them, so that the groups
         // share one exactly sized array.
-        std::vector<std::optional<std::string_view>> owners;
-        owners.reserve(source.rows.size());
         for (const Row &row : source.rows) {
-            owners.push_back(textMember(row, Fields::athleteId));
-            if (owners.back())
-                ++child.rangeBySheet[*owners.back()].second;
+            if (const std::optional<std::string_view> owner = textMember(row, Fields::athleteId))
+                ++child.rangeBySheet[*owner].second;
         }
         std::uint32_t next = 0;
         for (auto &[sheet, range] : child.rangeBySheet) {
@@ -634,11 +653,11 @@ BackupPayload::BackupPayload(std::string_view text, const Progress &progress)
             range.second = 0;
         }
         child.rows.resize(next);
-        for (std::size_t r = 0; r < source.rows.size(); ++r) {
-            if (!owners[r])
-                continue;
-            auto &range = child.rangeBySheet[*owners[r]];
-            child.rows[range.first + range.second++] = source.rows[r];
+        for (const Row &row : source.rows) {
+            if (const std::optional<std::string_view> owner = textMember(row, Fields::athleteId)) {
+                auto &range = child.rangeBySheet[*owner];
+                child.rows[range.first + range.second++] = row;
+            }
         }
         source.rows = {};
     }
@@ -651,7 +670,20 @@ BackupPayload &BackupPayload::operator=(BackupPayload &&) noexcept = default;
 BackupPayload::Value BackupPayload::readValue(const unsigned char *&cursor) const
 {
     Value value;
-    value.kind = static_cast<Kind>(*cursor++);
+    const unsigned char tag = *cursor++;
+    if (tag == smallIntegerTag) {
+        value.kind = Kind::Integer;
+        value.integer = static_cast<signed char>(*cursor++);
+        return value;
+    }
+    if (tag == shortTextTag) {
+        value.kind = Kind::Text;
+        const std::size_t size = *cursor++;
+        value.data = std::string_view(reinterpret_cast<const char *>(cursor), size);
+        cursor += size;
+        return value;
+    }
+    value.kind = static_cast<Kind>(tag);
     const auto take = [&cursor](void *out, std::size_t size) {
         std::memcpy(out, cursor, size);
         cursor += size;

@@ -26,8 +26,9 @@ public:
     using Progress = std::function<void(double)>;
 
     // Throws the first fault found, except in the checks and assessments tables, which are
-    // needed only once a sheet is inserted: their fault is thrown by children().
-    explicit BackupPayload(std::string_view text, const Progress &progress = {});
+    // needed only once a sheet is inserted: their fault is thrown by children(). The text is let
+    // go as soon as it has been read, before the rows are grouped.
+    explicit BackupPayload(QByteArray text, const Progress &progress = {});
     ~BackupPayload();
     BackupPayload(BackupPayload &&) noexcept;
     BackupPayload &operator=(BackupPayload &&) noexcept;

@@ -217,14 +217,11 @@ QFuture<bool> DatabaseBackupService::importDatabase()
             // overwrites them in place, and the file is never held twice.
             auto bytes = std::make_shared<QByteArray>(std::move(*file));
             return database->run([bytes, codec, clock, report](Sqlite::Connection &connection) {
-                std::optional<BackupPayload> payload;
-                {
-                    const QByteArray text = codec.decrypt(std::move(*bytes));
-                    report(openShare);
-                    payload.emplace(std::string_view(text.constData(), std::size_t(text.size())),
-                        [report](double done) { report(openShare + readShare * done); });
-                }
-                mergeBackup(connection, *payload, *clock, [report](double done) {
+                QByteArray text = codec.decrypt(std::move(*bytes));
+                report(openShare);
+                const BackupPayload payload(
+                    std::move(text), [report](double done) { report(openShare + readShare * done); });
+                mergeBackup(connection, payload, *clock, [report](double done) {
                     report(openShare + readShare + (1 - openShare - readShare) * done);
                 });
                 return true;
@@ -239,12 +236,12 @@ QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)
 {
     const Clock *clock = &m_clock;
     return m_database.run([text = payload.dump(), clock](Sqlite::Connection &connection) {
-        return mergePayload(connection, text, *clock);
+        return mergePayload(connection, QByteArray(text.data(), qsizetype(text.size())), *clock);
     });
 }
 
 int DatabaseBackupService::mergePayload(
-    Sqlite::Connection &connection, std::string_view payload, const Clock &clock)
+    Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock)
 {
     return mergeBackup(connection, BackupPayload(payload), clock);
 }

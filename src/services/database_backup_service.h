@@ -45,7 +45,7 @@ public:
     // Every table as the payload's JSON text (compact, UTF-8).
     static QByteArray exportPayload(Sqlite::Connection &connection);
     // Reads a payload's text and merges it: the whole import once the file is opened.
-    static int mergePayload(Sqlite::Connection &connection, std::string_view payload, const Clock &clock);
+    static int mergePayload(Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock);
     static int mergeBackup(Sqlite::Connection &connection, const BackupPayload &payload, const Clock &clock,
         const Progress &progress = {});
 
