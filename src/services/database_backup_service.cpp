@@ -166,12 +166,15 @@ DatabaseBackupService::DatabaseBackupService(
 
 QFuture<bool> DatabaseBackupService::exportDatabase()
 {
-    const ZovBackupCodec *codec = &m_codec;
     FileDialogs *dialogs = &m_fileDialogs;
-    // The payload is written and sealed on the database worker; the dialog must open on the
-    // user-interface thread, so the rest is continued there rather than wherever the work finished.
+    // The payload is written and sealed on the database worker, with a nonce drawn here: the work
+    // may outlast the screens that own the codec when the app closes mid-export. The dialog must
+    // open on the user-interface thread, so the rest is continued there rather than wherever the
+    // work finished.
     return m_database
-        .run([codec](Sqlite::Connection &connection) { return codec->encrypt(exportPayload(connection)); })
+        .run([nonce = m_codec.drawNonce()](Sqlite::Connection &connection) {
+            return ZovBackupCodec::encrypt(exportPayload(connection), nonce);
+        })
         .then(QCoreApplication::instance(),
             [dialogs](const QByteArray &file) {
                 return dialogs->saveFile(QStringLiteral("Esporta database"),

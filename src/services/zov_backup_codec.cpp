@@ -216,10 +216,21 @@ ZovBackupCodec::ZovBackupCodec(RandomSource &random)
 
 QByteArray ZovBackupCodec::encrypt(const QByteArray &payload) const
 {
-    const QByteArray nonce = random.bytes(int(nonceSize));
+    return encrypt(payload, drawNonce());
+}
+
+QByteArray ZovBackupCodec::drawNonce() const
+{
+    QByteArray nonce = random.bytes(int(nonceSize));
     if (nonce.size() != nonceSize)
         throw std::logic_error("random source returned a short nonce");
+    return nonce;
+}
 
+QByteArray ZovBackupCodec::encrypt(const QByteArray &payload, const QByteArray &nonce)
+{
+    if (nonce.size() != nonceSize)
+        throw std::logic_error("a nonce must have 16 bytes");
     const qsizetype bodySize = headerSize + payload.size();
     QByteArray file = uninitializedOutput(bodySize + tagSize);
     auto *out = reinterpret_cast<uchar *>(file.data());

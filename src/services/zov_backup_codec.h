@@ -22,6 +22,10 @@ public:
 
     // Returns payload.size() + 52 bytes; draws a fresh nonce from the random source on every call.
     QByteArray encrypt(const QByteArray &payload) const;
+    // The same in two halves, for sealing away from the thread that owns the random source:
+    // the nonce is drawn first, and the sealing needs nothing of the codec.
+    QByteArray drawNonce() const;
+    static QByteArray encrypt(const QByteArray &payload, const QByteArray &nonce);
 
     // Returns the payload, or throws ZovFormatError. The tag is checked before anything is decrypted,
     // so no part of a damaged file's payload is ever returned.
