@@ -36,7 +36,7 @@ struct PlainTable
 struct Backup
 {
     QByteArray payloadBytes;
-    Json payload;
+    std::optional<BackupPayload> payload;
     std::vector<PlainTable> tables;
 
     Backup()
@@ -46,7 +46,7 @@ struct Backup
         BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
         auto connection = BenchSheets::openDatabase(path);
         payloadBytes = DatabaseBackupService::exportPayload(*connection);
-        payload = BackupPayload::parse(payloadBytes);
+        payload.emplace(payloadBytes);
 
         for (const char *table :
             { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" }) {
@@ -155,7 +155,7 @@ void BM_MergeBackup(benchmark::State &state)
         {
             EmptyDatabase target;
             const auto start = Clock::now();
-            inserted = DatabaseBackupService::mergeBackup(*target.connection, b.payload, clock);
+            inserted = DatabaseBackupService::mergeBackup(*target.connection, *b.payload, clock);
             const double ours = secondsSince(start);
             oursSeconds += ours;
             state.SetIterationTime(ours);
@@ -225,22 +225,23 @@ private:
 };
 
 // Peak memory of one merge of the 5,000-sheet backup, against the size of its JSON text. The
-// parsed document is the merge's input and is held by the caller; its size is reported apart
-// (dom_MB), measured as the heap growth of parsing the text. merge_heap_MB is the highest heap
-// growth during the merge (sampled, SQLite's own allocations included); merge_rss_MB is the
-// growth of resident memory from before the merge to its high-water mark, which the kernel resets
-// on request and so records exactly.
+// rows read from the text are the merge's input and are held by the caller; their size is
+// reported apart (rows_MB), measured as the heap growth of reading the text. merge_heap_MB is the highest
+// heap growth during the merge (sampled, SQLite's own allocations included); merge_rss_MB is the growth of
+// resident memory from before the merge to its high-water mark, which the kernel resets on request and so
+// records exactly.
 void BM_MergeBackupMemory(benchmark::State &state)
 {
     const Backup &b = backup();
     const SystemClock clock;
-    double domBytes = 0;
+    double rowsBytes = 0;
     double heapBytes = 0;
     double rssBytes = 0;
     for (auto _ : state) {
         const std::size_t beforeParse = heapInUse();
-        std::optional<Json> parsed = BackupPayload::parse(b.payloadBytes);
-        domBytes = double(heapInUse()) - double(beforeParse);
+        std::optional<BackupPayload> parsed;
+        parsed.emplace(b.payloadBytes);
+        rowsBytes = double(heapInUse()) - double(beforeParse);
         parsed.reset();
 
         EmptyDatabase target;
@@ -252,14 +253,14 @@ void BM_MergeBackupMemory(benchmark::State &state)
         const std::size_t rssBefore = statusBytes("VmRSS:");
         const std::size_t heapBefore = heapInUse();
         HeapPeak peak;
-        benchmark::DoNotOptimize(DatabaseBackupService::mergeBackup(*target.connection, b.payload, clock));
+        benchmark::DoNotOptimize(DatabaseBackupService::mergeBackup(*target.connection, *b.payload, clock));
         heapBytes = double(peak.stop()) - double(heapBefore);
         rssBytes = double(statusBytes("VmHWM:")) - double(rssBefore);
     }
     const double payload = double(b.payloadBytes.size());
     constexpr double mb = 1024.0 * 1024.0;
     state.counters["payload_MB"] = payload / mb;
-    state.counters["dom_MB"] = domBytes / mb;
+    state.counters["rows_MB"] = rowsBytes / mb;
     state.counters["merge_heap_MB"] = heapBytes / mb;
     state.counters["merge_rss_MB"] = rssBytes / mb;
     state.counters["heap_per_payload"] = heapBytes / payload;

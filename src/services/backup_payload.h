@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <array>
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,26 +14,58 @@
 #include <unordered_map>
 #include <vector>
 
-// A backup payload checked once, before anything is written: the tables a merge reads are
-// arrays of objects, every "bytes" member is base64, and the members the merge rules read
-// have the types they need. The rows stay in the JSON document, which must outlive this
-// view of it; each row is inserted with the members it has.
+// A backup payload read straight from its UTF-8 JSON text into the rows a merge inserts, and
+// checked once, before anything is written: the tables a merge reads are arrays of objects,
+// every "bytes" member is base64, and the members the merge rules read have the types they
+// need. No document tree is built: a large backup's tree took several times the text, and the
+// rows alone take less than the text does.
 class BackupPayload
 {
 public:
-    using Json = nlohmann::ordered_json;
-
-    // The payload bytes of a backup file as a document: UTF-8 JSON, an object whose
-    // "format" is 1.
-    static Json parse(const QByteArray &bytes);
+    // How far the reading has come, from 0 to 1. Called on the reading thread.
+    using Progress = std::function<void(double)>;
 
     // Throws the first fault found, except in the checks and assessments tables, which are
-    // needed only once a sheet is inserted: their fault is thrown by children().
-    explicit BackupPayload(const Json &document);
+    // needed only once a sheet is inserted: their fault is thrown by children(). The text is let
+    // go as soon as it has been read, before the rows are grouped.
+    explicit BackupPayload(QByteArray text, const Progress &progress = {});
+    ~BackupPayload();
+    BackupPayload(BackupPayload &&) noexcept;
+    BackupPayload &operator=(BackupPayload &&) noexcept;
+
+    enum class Kind : std::uint8_t { Null, False, True, Integer, Unsigned, Float, Text, Bytes, Unsupported };
+
+    // A member's value. `data` holds a text, or the decoded bytes of a {"bytes": base64}
+    // object; Unsupported is any other object, or an array, which fits no column.
+    struct Value
+    {
+        Kind kind = Kind::Null;
+        std::int64_t integer = 0;
+        std::uint64_t unsignedInteger = 0;
+        double real = 0;
+        std::string_view data;
+    };
+
+    // One row, its members in payload order (a repeated name keeps its first place and its
+    // last value).
+    struct Row
+    {
+        const unsigned char *values = nullptr;
+        std::uint32_t shape = 0;
+    };
+
+    template<typename Visit> void forEachMember(const Row &row, Visit &&visit) const
+    {
+        const unsigned char *cursor = row.values;
+        for (std::uint32_t name : m_shapes[row.shape])
+            visit(std::string_view(m_names[name]), readValue(cursor));
+    }
+    // The member's value, or none when the row lacks it.
+    std::optional<Value> member(const Row &row, std::string_view name) const;
 
     struct Sheet
     {
-        const Json *row;
+        Row row;
         std::string_view id;
         // Absent when the member is absent or null.
         std::optional<std::string_view> authorFirst;
@@ -47,27 +81,31 @@ public:
 
     // The rows of a child table (index into Schema::childTables) that belong to the sheet,
     // in payload order.
-    std::span<const Json *const> children(std::size_t table, std::string_view sheetId) const;
-
-    // The base64 text of a {"bytes": text} value, or null when the value is not one.
-    static const std::string *bytesText(const Json &value);
+    std::span<const Row> children(std::size_t table, std::string_view sheetId) const;
 
 private:
-    struct ChildTable
-    {
-        std::unordered_map<std::string_view, std::vector<const Json *>> rowsBySheet;
-        std::optional<std::string> fault;
-    };
+    friend class BackupPayloadReader;
+
+    Value readValue(const unsigned char *&cursor) const;
+
+    // Where the rows live: blocks that never move once written, so that rows and the texts
+    // in them can be referred to directly.
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    // Decoded "bytes" values, which may be large, kept whole rather than copied into a block.
+    std::vector<QByteArray> m_blobs;
+    std::vector<std::string> m_names;
+    std::vector<std::vector<std::uint32_t>> m_shapes;
 
     std::vector<Sheet> m_sheets;
     BackupMergeRules::Author m_technician;
-    struct SheetFields
-    {
-        std::vector<const Json *> rows;
-        BackupMergeRules::IdentityFields identity;
-    };
 
-    std::unordered_map<std::string_view, SheetFields> m_fields;
-    // The checks and the assessments.
-    std::array<ChildTable, 2> m_laterChildren;
+    // The rows of one child table grouped by sheet, each group in payload order.
+    struct ChildTable
+    {
+        std::vector<Row> rows;
+        std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> rangeBySheet;
+        std::optional<std::string> fault;
+    };
+    std::array<ChildTable, 3> m_children;
+    std::unordered_map<std::string_view, BackupMergeRules::IdentityFields> m_identities;
 };

@@ -14,6 +14,7 @@
 #include "services/zov_backup_codec.h"
 
 #include <QCoreApplication>
+#include <QPromise>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -67,42 +68,59 @@ const std::string *textOf(const BackupTables::Row &row, std::string_view column)
         + " contiene testo non leggibile (non UTF-8): correggila e riprova l\u2019esportazione");
 }
 
+using Value = BackupPayload::Value;
+using Kind = BackupPayload::Kind;
+
+Value textValue(std::string_view text)
+{
+    Value value;
+    value.kind = Kind::Text;
+    value.data = text;
+    return value;
+}
+
+Value integerValue(std::int64_t number)
+{
+    Value value;
+    value.kind = Kind::Integer;
+    value.integer = number;
+    return value;
+}
+
 // Binds a payload value to a column. JSON booleans go in as 1 and 0; objects other than
 // {"bytes": text}, and arrays, fit no column.
-void bind(Sqlite::Statement &statement, int index, const Json &value, std::string_view member)
+void bind(Sqlite::Statement &statement, int index, const Value &value, std::string_view member)
 {
-    switch (value.type()) {
-    case Json::value_t::null:
+    switch (value.kind) {
+    case Kind::Null:
         statement.bindNull(index);
         return;
-    case Json::value_t::boolean:
-        statement.bind(index, qint64(value.get<bool>() ? 1 : 0));
+    case Kind::False:
+    case Kind::True:
+        statement.bind(index, qint64(value.kind == Kind::True ? 1 : 0));
         return;
-    case Json::value_t::number_integer:
-        statement.bind(index, qint64(value.get<std::int64_t>()));
+    case Kind::Integer:
+        statement.bind(index, qint64(value.integer));
         return;
-    case Json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= std::uint64_t(std::numeric_limits<qint64>::max()))
-            statement.bind(index, qint64(number));
+    case Kind::Unsigned:
+        if (value.unsignedInteger <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            statement.bind(index, qint64(value.unsignedInteger));
         else
-            statement.bind(index, double(number));
+            statement.bind(index, double(value.unsignedInteger));
         return;
+    case Kind::Float:
+        statement.bind(index, value.real);
+        return;
+    case Kind::Text:
+        statement.bind(index, value.data);
+        return;
+    case Kind::Bytes:
+        statement.bindBlob(index, QByteArray::fromRawData(value.data.data(), qsizetype(value.data.size())));
+        return;
+    case Kind::Unsupported:
+        break;
     }
-    case Json::value_t::number_float:
-        statement.bind(index, value.get<double>());
-        return;
-    case Json::value_t::string:
-        statement.bind(index, std::string_view(value.get_ref<const std::string &>()));
-        return;
-    default:
-        // The payload was checked, so the text decodes.
-        if (const std::string *text = BackupPayload::bytesText(value)) {
-            statement.bindBlob(index, Base64::decode(*text).value_or(QByteArray()));
-            return;
-        }
-        fail("Valore non supportato per la colonna \"" + std::string(member) + "\"");
-    }
+    fail("Valore non supportato per la colonna \"" + std::string(member) + "\"");
 }
 
 // One insert of a row whose members name the columns.
@@ -114,7 +132,7 @@ public:
         m_names.clear();
         m_values.clear();
     }
-    void add(std::string_view name, const Json *value)
+    void add(std::string_view name, const Value &value)
     {
         m_names.push_back(name);
         m_values.push_back(value);
@@ -123,14 +141,18 @@ public:
     {
         Sqlite::Statement &statement = inserter.statement(table, m_names);
         for (std::size_t i = 0; i < m_values.size(); ++i)
-            bind(statement, int(i + 1), *m_values[i], m_names[i]);
+            bind(statement, int(i + 1), m_values[i], m_names[i]);
         statement.run();
     }
 
 private:
     std::vector<std::string_view> m_names;
-    std::vector<const Json *> m_values;
+    std::vector<Value> m_values;
 };
+
+// How the import's progress is shared out among its steps, by their measured times.
+constexpr double openShare = 0.2;
+constexpr double readShare = 0.45;
 
 } // namespace
 
@@ -144,14 +166,17 @@ DatabaseBackupService::DatabaseBackupService(
 
 QFuture<bool> DatabaseBackupService::exportDatabase()
 {
-    ZovBackupCodec *codec = &m_codec;
     FileDialogs *dialogs = &m_fileDialogs;
-    // The read completes on the database worker; the dialog must open on the user-interface
-    // thread, so the rest is continued there rather than wherever the read finished.
-    return m_database.run([](Sqlite::Connection &connection) { return exportPayload(connection); })
+    // The payload is written and sealed on the database worker, with a nonce drawn here: the work
+    // may outlast the screens that own the codec when the app closes mid-export. The dialog must
+    // open on the user-interface thread, so the rest is continued there rather than wherever the
+    // work finished.
+    return m_database
+        .run([nonce = m_codec.drawNonce()](Sqlite::Connection &connection) {
+            return ZovBackupCodec::encrypt(exportPayload(connection), nonce);
+        })
         .then(QCoreApplication::instance(),
-            [codec, dialogs](const QByteArray &payload) {
-                const QByteArray file = codec->encrypt(payload);
+            [dialogs](const QByteArray &file) {
                 return dialogs->saveFile(QStringLiteral("Esporta database"),
                     QStringLiteral("velmora_backup.zov"), zovFilter, file);
             })
@@ -160,22 +185,68 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
 
 QFuture<bool> DatabaseBackupService::importDatabase()
 {
-    return m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
-        .then([this](const std::optional<QByteArray> &file) -> QFuture<bool> {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QFuture<bool> imported = promise->future();
+    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
+    const auto finish = [promise](QFuture<bool> outcome) {
+        try {
+            outcome.waitForFinished();
+            if (outcome.isCanceled())
+                promise->future().cancel();
+            else
+                promise->addResult(outcome.result());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    };
+
+    AppDatabase *database = &m_database;
+    // A copy, since the work may outlast the screens that own the codec when the app closes
+    // mid-import; opening a file draws nothing from its random source.
+    const ZovBackupCodec codec = m_codec;
+    const Clock *clock = &m_clock;
+    m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
+        .then([promise, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
+            std::optional<QByteArray> file = chosen.takeResult();
             if (!file)
                 return QtFuture::makeReadyFuture(false);
-            Json payload = BackupPayload::parse(m_codec.decrypt(*file));
-            return mergeBackup(std::move(payload)).then([](int) { return true; });
+            promise->setProgressRange(0, progressMaximum);
+            promise->setProgressValue(0);
+            // Opened and read on the database worker, which has the merge to do next anyway and
+            // which the app lets finish its work on the way out. The bytes are handed over in a
+            // holder of their own, so that no copy of the work shares them: decryption then
+            // overwrites them in place, and the file is never held twice.
+            auto bytes = std::make_shared<QByteArray>(std::move(*file));
+            return database->run([bytes, codec, clock, report](Sqlite::Connection &connection) {
+                QByteArray text = codec.decrypt(std::move(*bytes));
+                report(openShare);
+                const BackupPayload payload(
+                    std::move(text), [report](double done) { report(openShare + readShare * done); });
+                mergeBackup(connection, payload, *clock, [report](double done) {
+                    report(openShare + readShare + (1 - openShare - readShare) * done);
+                });
+                return true;
+            });
         })
-        .unwrap();
+        .unwrap()
+        .then(finish);
+    return imported;
 }
 
-QFuture<int> DatabaseBackupService::mergeBackup(Json payload)
+QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)
 {
     const Clock *clock = &m_clock;
-    auto shared = std::make_shared<const Json>(std::move(payload));
-    return m_database.run(
-        [shared, clock](Sqlite::Connection &connection) { return mergeBackup(connection, *shared, *clock); });
+    return m_database.run([text = payload.dump(), clock](Sqlite::Connection &connection) {
+        return mergePayload(connection, QByteArray(text.data(), qsizetype(text.size())), *clock);
+    });
+}
+
+int DatabaseBackupService::mergePayload(
+    Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock)
+{
+    return mergeBackup(connection, BackupPayload(payload), clock);
 }
 
 QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection)
@@ -228,10 +299,9 @@ std::set<std::string> DatabaseBackupService::existingKeys(Sqlite::Connection &co
     return keys;
 }
 
-int DatabaseBackupService::mergeBackup(
-    Sqlite::Connection &connection, const Json &document, const Clock &clock)
+int DatabaseBackupService::mergeBackup(Sqlite::Connection &connection, const BackupPayload &payload,
+    const Clock &clock, const Progress &progress)
 {
-    const BackupPayload payload(document);
     const auto localSetting = [&connection](const char *key) {
         return SettingsRepository::read(connection, QLatin1String(key)).value_or(QString()).toStdString();
     };
@@ -243,24 +313,30 @@ int DatabaseBackupService::mergeBackup(
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
     BackupTables::Inserter inserter(connection);
     RowInsert insert;
-    for (const BackupPayload::Sheet &sheet : payload.sheets()) {
+    const std::size_t sheetCount = payload.sheets().size();
+    const std::size_t progressEvery = std::max<std::size_t>(1, sheetCount / 100);
+    for (std::size_t index = 0; index < sheetCount; ++index) {
+        if (progress && index % progressEvery == 0)
+            progress(double(index) / double(sheetCount));
+        const BackupPayload::Sheet &sheet = payload.sheets()[index];
         const Rules::Author author
             = Rules::incomingAuthor(sheet.authorFirst, sheet.authorLast, payload.technician());
         // A later twin within the same backup is skipped too.
         if (!known.insert(Rules::key(payload.identity(sheet.id), author)).second)
             continue;
 
-        const Json newId = Rules::importedId(clock.nowEpochMicros(), importedCount);
-        const Json authorFirst = author.first;
-        const Json authorLast = author.last;
-        const Json imported = Rules::isImported(author, localTechnician) ? 1 : 0;
+        const std::string newId = Rules::importedId(clock.nowEpochMicros(), importedCount);
+        const Value newIdValue = textValue(newId);
+        const Value authorFirst = textValue(author.first);
+        const Value authorLast = textValue(author.last);
+        const Value imported = integerValue(Rules::isImported(author, localTechnician) ? 1 : 0);
 
         insert.clear();
         bool hasFirst = false, hasLast = false, hasImported = false;
-        for (const auto &[name, value] : sheet.row->items()) {
-            const Json *bound = &value;
+        payload.forEachMember(sheet.row, [&](std::string_view name, const Value &value) {
+            const Value *bound = &value;
             if (name == Sheets::id) {
-                bound = &newId;
+                bound = &newIdValue;
             } else if (name == Sheets::authorFirstName) {
                 bound = &authorFirst;
                 hasFirst = true;
@@ -271,26 +347,29 @@ int DatabaseBackupService::mergeBackup(
                 bound = &imported;
                 hasImported = true;
             }
-            insert.add(name, bound);
-        }
+            insert.add(name, *bound);
+        });
         if (!hasFirst)
-            insert.add(Sheets::authorFirstName, &authorFirst);
+            insert.add(Sheets::authorFirstName, authorFirst);
         if (!hasLast)
-            insert.add(Sheets::authorLastName, &authorLast);
+            insert.add(Sheets::authorLastName, authorLast);
         if (!hasImported)
-            insert.add(Sheets::isImported, &imported);
+            insert.add(Sheets::isImported, imported);
         insert.run(inserter, Sheets::table);
 
         for (std::size_t table = 0; table < std::size(childTables); ++table) {
-            for (const Json *child : payload.children(table, sheet.id)) {
+            for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {
                 insert.clear();
-                for (const auto &[name, value] : child->items())
-                    insert.add(name, name == Fields::athleteId ? &newId : &value);
+                payload.forEachMember(child, [&](std::string_view name, const Value &value) {
+                    insert.add(name, name == Fields::athleteId ? newIdValue : value);
+                });
                 insert.run(inserter, childTables[table]);
             }
         }
         ++importedCount;
     }
     transaction.commit();
+    if (progress)
+        progress(1);
     return importedCount;
 }

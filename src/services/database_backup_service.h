@@ -4,11 +4,14 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 
 class AppDatabase;
+class BackupPayload;
 class Clock;
 class FileDialogs;
 class ZovBackupCodec;
@@ -26,16 +29,25 @@ public:
     DatabaseBackupService(
         AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs, const Clock &clock);
 
+    // How far a long operation has come, from 0 to 1; called on whichever thread does the work.
+    using Progress = std::function<void(double)>;
+
     // True when the file was written, false when the save dialog was cancelled.
     QFuture<bool> exportDatabase();
-    // True when a backup was merged, false when the open dialog was cancelled.
+    // True when a backup was merged, false when the open dialog was cancelled. Once a file is
+    // chosen, the future reports progress from 0 to progressMaximum while the file is opened,
+    // read and merged, all away from the calling thread.
     QFuture<bool> importDatabase();
-    // Merges a decoded payload; completes with the number of sheets inserted.
-    QFuture<int> mergeBackup(Json payload);
+    static constexpr int progressMaximum = 1000;
+    // Merges a payload given as a document; completes with the number of sheets inserted.
+    QFuture<int> mergeBackup(const Json &payload);
 
     // Every table as the payload's JSON text (compact, UTF-8).
     static QByteArray exportPayload(Sqlite::Connection &connection);
-    static int mergeBackup(Sqlite::Connection &connection, const Json &payload, const Clock &clock);
+    // Reads a payload's text and merges it: the whole import once the file is opened.
+    static int mergePayload(Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock);
+    static int mergeBackup(Sqlite::Connection &connection, const BackupPayload &payload, const Clock &clock,
+        const Progress &progress = {});
 
     // A row as the payload carries it: byte arrays become {"bytes": base64}.
     static Json encodeRow(const BackupTables::Row &row);

@@ -216,10 +216,21 @@ ZovBackupCodec::ZovBackupCodec(RandomSource &random)
 
 QByteArray ZovBackupCodec::encrypt(const QByteArray &payload) const
 {
-    const QByteArray nonce = random.bytes(int(nonceSize));
+    return encrypt(payload, drawNonce());
+}
+
+QByteArray ZovBackupCodec::drawNonce() const
+{
+    QByteArray nonce = random.bytes(int(nonceSize));
     if (nonce.size() != nonceSize)
         throw std::logic_error("random source returned a short nonce");
+    return nonce;
+}
 
+QByteArray ZovBackupCodec::encrypt(const QByteArray &payload, const QByteArray &nonce)
+{
+    if (nonce.size() != nonceSize)
+        throw std::logic_error("a nonce must have 16 bytes");
     const qsizetype bodySize = headerSize + payload.size();
     QByteArray file = uninitializedOutput(bodySize + tagSize);
     auto *out = reinterpret_cast<uchar *>(file.data());
@@ -231,7 +242,10 @@ QByteArray ZovBackupCodec::encrypt(const QByteArray &payload) const
     return file;
 }
 
-QByteArray ZovBackupCodec::decrypt(const QByteArray &file) const
+namespace {
+
+// Checks the signature and then the tag; returns the payload's size.
+qsizetype checkedPayloadSize(const QByteArray &file)
 {
     if (file.size() < minimumFileSize)
         throw ZovFormatError(invalidMessage);
@@ -247,9 +261,27 @@ QByteArray ZovBackupCodec::decrypt(const QByteArray &file) const
     const Digest expected = hmac(codecKeys().authentication, in, bodySize);
     if (!constantTimeEquals(in + bodySize, tagSize, expected.data(), expected.size()))
         throw ZovFormatError(inauthenticMessage);
+    return bodySize - headerSize;
+}
 
-    const qsizetype payloadSize = bodySize - headerSize;
+} // namespace
+
+QByteArray ZovBackupCodec::decrypt(const QByteArray &file) const
+{
+    const qsizetype payloadSize = checkedPayloadSize(file);
+    const uchar *in = bytesOf(file);
     QByteArray payload = uninitializedOutput(payloadSize);
     applyKeystream(in + headerSize, reinterpret_cast<uchar *>(payload.data()), payloadSize, in + magicSize);
+    return payload;
+}
+
+QByteArray ZovBackupCodec::decrypt(QByteArray &&file) const
+{
+    const qsizetype payloadSize = checkedPayloadSize(file);
+    QByteArray payload = std::move(file);
+    auto *bytes = reinterpret_cast<uchar *>(payload.data());
+    applyKeystream(bytes + headerSize, bytes + headerSize, payloadSize, bytes + magicSize);
+    payload.truncate(headerSize + payloadSize);
+    payload.remove(0, headerSize);
     return payload;
 }

@@ -22,10 +22,17 @@ public:
 
     // Returns payload.size() + 52 bytes; draws a fresh nonce from the random source on every call.
     QByteArray encrypt(const QByteArray &payload) const;
+    // The same in two halves, for sealing away from the thread that owns the random source:
+    // the nonce is drawn first, and the sealing needs nothing of the codec.
+    QByteArray drawNonce() const;
+    static QByteArray encrypt(const QByteArray &payload, const QByteArray &nonce);
 
     // Returns the payload, or throws ZovFormatError. The tag is checked before anything is decrypted,
     // so no part of a damaged file's payload is ever returned.
     QByteArray decrypt(const QByteArray &file) const;
+    // The same, decrypting over the file's own bytes when it holds them alone: a large backup
+    // then never takes twice its size.
+    QByteArray decrypt(QByteArray &&file) const;
 
 private:
     RandomSource &random;

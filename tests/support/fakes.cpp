@@ -12,10 +12,10 @@ QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
     calls.push_back(Call { QStringLiteral("open"), title, QString(), filter, {}, QThread::currentThread() });
     std::optional<QByteArray> answer;
     if (!openAnswers.empty()) {
-        answer = openAnswers.front();
+        answer = std::move(openAnswers.front());
         openAnswers.pop_front();
     }
-    return QtFuture::makeReadyFuture(answer);
+    return QtFuture::makeReadyFuture(std::move(answer));
 }
 
 QFuture<bool> ScriptedFileDialogs::saveFile(

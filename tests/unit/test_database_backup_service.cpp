@@ -10,8 +10,10 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -547,6 +549,11 @@ const FailureCase failureCases[] = {
     { "PayloadNotJson", sealedText("{\"format\":1,\"athlete_sheets\":[}"), Expect::Containing,
         "parse error" },
     { "PayloadEmpty", sealedText(""), Expect::Containing, "parse error" },
+    // Deep enough to overflow the stack of any reader that recursed.
+    { "NestedTooDeeply",
+        sealedText("{\"format\":1,\"athlete_sheets\":[],\"athlete_fields\":[],\"settings\":[{\"value\":"
+            + std::string(100000, '[') + std::string(100000, ']') + "}]}"),
+        Expect::Exactly, "Backup non leggibile: dati annidati oltre 64 livelli" },
     { "PayloadNotAnObject", sealedText("[{\"format\":1}]"), Expect::Exactly,
         "Formato del backup non valido" },
     { "FormatMissing", changed([](Json &p) { p.erase("format"); }), Expect::Exactly,
@@ -648,6 +655,50 @@ TEST_P(DatabaseBackupImportFailure, FailsAndLeavesTheDatabaseUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(EveryRefusal, DatabaseBackupImportFailure, ::testing::ValuesIn(failureCases),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// A member named twice keeps its first place and takes its last value, the table members of
+// the payload as much as the members of a row and of a "bytes" object.
+TEST(DatabaseBackupImport, RepeatedMembersTakeTheirLastValue)
+{
+    Installation local;
+    const std::string row = "{\"id\":7,\"created_at\":\"2025-03-07T10:00:00.000\",\"updated_at\":\"x\","
+                            "\"photo\":{\"bytes\":\"!!\"},\"author_first_name\":\"Anna\","
+                            "\"author_last_name\":\"Verdi\",\"is_imported\":0,\"id\":\"a\","
+                            "\"photo\":{\"bytes\":[],\"bytes\":\"QUJD\"},"
+                            "\"updated_at\":\"2025-03-08T10:00:00.000\"}";
+    const std::string text = "{\"format\":2,\"athlete_sheets\":\"none\",\"athlete_fields\":[],"
+                             "\"athlete_checks\":[],\"assessments\":[],\"settings\":[],"
+                             "\"athlete_sheets\":["
+        + row + "],\"format\":1}";
+    EXPECT_TRUE(local.importFile(local.codec.encrypt(bytesOf(text))));
+    EXPECT_EQ(local.rows(
+                  QStringLiteral("SELECT id, updated_at, hex(photo), author_first_name FROM athlete_sheets")),
+        QStringList { importPrefix + "0|2025-03-08T10:00:00.000|414243|Anna" });
+}
+
+// Once a file is chosen, the import reports how far it has come, up to the end.
+TEST(DatabaseBackupImport, ReportsProgressUpToTheEnd)
+{
+    Installation local;
+    local.dialogs.openAnswers.push_back(fixtureFile());
+    QSemaphore started;
+    const QFuture<void> held
+        = local.db.database->run([&started](Sqlite::Connection &) { started.acquire(); });
+    const QFuture<bool> imported = local.service.importDatabase();
+    QFutureWatcher<bool> watcher;
+    std::vector<int> values;
+    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged,
+        [&values](int value) { values.push_back(value); });
+    watcher.setFuture(imported);
+    started.release();
+    await(held);
+    EXPECT_TRUE(await(imported));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !values.empty() && values.back() == DatabaseBackupService::progressMaximum; }));
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(imported.progressMinimum(), 0);
+    EXPECT_EQ(imported.progressMaximum(), DatabaseBackupService::progressMaximum);
+}
 
 TEST(DatabaseBackupImport, MissingChecksMatterOnlyOnceASheetWouldBeInserted)
 {

@@ -165,6 +165,12 @@ TEST(ZovBackupCodecTest, RoundTripsEveryLengthAroundBlockBoundaries)
         const QByteArray file = codec.encrypt(payload);
         ASSERT_EQ(file.size(), size + 52);
         EXPECT_EQ(codec.decrypt(file), payload);
+        // Handed over alone, the file is decrypted over its own bytes; handed over shared, it
+        // stays as it was for the other holder.
+        EXPECT_EQ(codec.decrypt(QByteArray(file.constData(), file.size())), payload);
+        QByteArray shared = file;
+        EXPECT_EQ(codec.decrypt(std::move(shared)), payload);
+        EXPECT_EQ(codec.decrypt(file), payload);
     }
 }
 

@@ -75,6 +75,19 @@ Page {
         }
     }
 
+    ProgressBar {
+        objectName: "backup-progress"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        z: 1
+        visible: page.home.backupProgressShown
+        value: page.home.backupProgress
+        Material.accent: Theme.primary
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Avanzamento dell’importazione"
+    }
+
     BusyIndicator {
         anchors.centerIn: parent
         running: page.home.loading

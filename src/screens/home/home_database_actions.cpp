@@ -5,6 +5,20 @@
 #include "services/database_backup_service.h"
 #include "services/spreadsheet_export_service.h"
 
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Work shorter than this is over before a bar could tell anything.
+constexpr qint64 noticeableMs = 500;
+// How long the work runs before its pace is judged from the progress so far.
+constexpr qint64 judgedAfterMs = 150;
+
+} // namespace
+
 HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
     : m_home(home)
 { }
@@ -49,6 +63,7 @@ QFuture<bool> HomeDatabaseActions::runBackupAction(
     } catch (...) {
         started = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
+    followProgress(started);
     // One continuation takes every outcome: onFailed() after a cancelled QFuture<bool> (the
     // screen closed meanwhile) would read a result that is not there.
     return Async::on(home, started).then([home, successMessage](QFuture<bool> outcome) {
@@ -65,4 +80,48 @@ QFuture<bool> HomeDatabaseActions::runBackupAction(
         }
         return false;
     });
+}
+
+void HomeDatabaseActions::followProgress(const QFuture<bool> &action)
+{
+    if (action.isFinished())
+        return;
+    auto *watcher = new QFutureWatcher<bool>(&m_home);
+    auto *deadline = new QTimer(watcher);
+    deadline->setSingleShot(true);
+    deadline->setInterval(int(noticeableMs));
+    // Timed from the first progress reported: an action may first wait for a dialog.
+    auto clock = std::make_shared<QElapsedTimer>();
+    const auto update = [this, watcher, deadline, clock] {
+        const int minimum = watcher->progressMinimum();
+        const int maximum = watcher->progressMaximum();
+        if (maximum <= minimum)
+            return;
+        if (!clock->isValid()) {
+            clock->start();
+            deadline->start();
+        }
+        const double done = double(watcher->progressValue() - minimum) / double(maximum - minimum);
+        const qint64 elapsed = clock->elapsed();
+        const bool slow = elapsed >= noticeableMs
+            || (elapsed >= judgedAfterMs && done > 0 && double(elapsed) / done >= double(noticeableMs));
+        setProgress(done, m_progressShown || slow);
+    };
+    QObject::connect(watcher, &QFutureWatcherBase::progressRangeChanged, watcher, update);
+    QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, watcher, update);
+    QObject::connect(deadline, &QTimer::timeout, watcher, update);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher] {
+        watcher->deleteLater();
+        setProgress(0, false);
+    });
+    watcher->setFuture(action);
+}
+
+void HomeDatabaseActions::setProgress(double progress, bool shown)
+{
+    if (progress == m_progress && shown == m_progressShown)
+        return;
+    m_progress = progress;
+    m_progressShown = shown;
+    emit m_home.backupProgressChanged();
 }

@@ -50,6 +50,9 @@ class HomeScreenState : public QObject
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(HomeAthleteGridModel *athletes READ athletes CONSTANT)
+    // A backup action that takes long enough to notice shows how far it has come.
+    Q_PROPERTY(bool backupProgressShown READ backupProgressShown NOTIFY backupProgressChanged)
+    Q_PROPERTY(double backupProgress READ backupProgress NOTIFY backupProgressChanged)
 
 public:
     HomeScreenState(RootSettings &app, HomeServices services, QObject *parent = nullptr);
@@ -57,6 +60,8 @@ public:
 
     bool loading() const { return m_loading; }
     HomeAthleteGridModel *athletes() { return &m_grid; }
+    bool backupProgressShown() const { return m_databaseActions.progressShown(); }
+    double backupProgress() const { return m_databaseActions.progress(); }
     const std::vector<SheetPtr> &sheets() const { return m_sheets; }
     const std::optional<Technician> &technician() const { return m_technician; }
     RootSettings &app() const { return m_app; }
@@ -89,6 +94,7 @@ public:
 
 signals:
     void loadingChanged();
+    void backupProgressChanged();
     // The list or a sheet in it changed: views rebuild from it.
     void rebuilt();
     void editorRequested(AthleteFormPageState *editor);

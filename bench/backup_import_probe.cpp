@@ -1,0 +1,192 @@
+// Not a benchmark: writes large backups, and measures what importing one costs in memory.
+//
+//   backup_import_probe generate <file.zov> <sheets>   a backup of that many full sheets
+//   backup_import_probe import <file.zov>              imports it into an empty database
+//   backup_import_probe read <file.zov>                opens and reads it, without merging
+//
+// The import runs as the home screen runs it, through DatabaseBackupService::importDatabase
+// with a file dialog that reads the file from disk, and reports the growth of resident memory
+// from the idle process to its high-water mark, against the file's size. Run each import in a
+// process of its own, so that nothing else has raised the mark.
+
+#include "bench_sheets.h"
+#include "database/app_database.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "platform/random_source.h"
+#include "services/backup_payload.h"
+#include "services/database_backup_service.h"
+#include "services/zov_backup_codec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <malloc.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int athleteCount = 3000;
+constexpr int chunkSheets = 1000;
+constexpr double mb = 1024.0 * 1024.0;
+
+std::size_t statusBytes(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').front().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+class DiskFileDialogs final : public FileDialogs
+{
+public:
+    explicit DiskFileDialogs(QString path)
+        : m_path(std::move(path))
+    { }
+    QFuture<std::optional<QByteArray>> openFile(const QString &, const FileFilter &) override
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        return QtFuture::makeReadyFuture(std::optional<QByteArray>(file.readAll()));
+    }
+    QFuture<bool> saveFile(const QString &, const QString &, const FileFilter &, const QByteArray &) override
+    {
+        return QtFuture::makeReadyFuture(false);
+    }
+
+private:
+    QString m_path;
+};
+
+// The sheets are exported a thousand at a time and their rows joined into one payload, so that
+// no step holds more than a thousand sheets' document.
+int generate(const QString &path, int sheets)
+{
+    using Json = nlohmann::ordered_json;
+    const char *tables[]
+        = { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" };
+    std::string rows[5];
+    for (int first = 0; first < sheets; first += chunkSheets) {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("chunk.sqlite"));
+        std::vector<SheetPtr> chunk;
+        for (int i = first; i < std::min(sheets, first + chunkSheets); ++i)
+            chunk.push_back(std::make_shared<AthleteSheet>(BenchSheets::makeSheet(i, athleteCount)));
+        BenchSheets::fillDatabase(database, chunk);
+        if (first == 0) {
+            auto connection = BenchSheets::openDatabase(database);
+            connection->exec("INSERT INTO settings (setting_key, value) VALUES "
+                             "('technician_first_name', 'Mario'), ('technician_last_name', 'Rossi')");
+        }
+        auto connection = BenchSheets::openDatabase(database);
+        const QByteArray text = DatabaseBackupService::exportPayload(*connection);
+        const Json payload = Json::parse(text.constBegin(), text.constEnd());
+        for (int t = 0; t < 5; ++t) {
+            for (const Json &row : payload[tables[t]]) {
+                if (!rows[t].empty())
+                    rows[t] += ',';
+                rows[t] += row.dump();
+            }
+        }
+        std::fprintf(stderr, "%d sheets\r", std::min(sheets, first + chunkSheets));
+    }
+    std::string text = "{\"format\":1";
+    for (int t = 0; t < 5; ++t) {
+        text += ",\"" + std::string(tables[t]) + "\":[" + rows[t] + "]";
+        rows[t] = {};
+    }
+    text += "}";
+    SecureRandomSource random;
+    const QByteArray file
+        = ZovBackupCodec(random).encrypt(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+        return 1;
+    std::printf("%s: %d sheets, %.1f MB\n", qPrintable(path), sheets, double(file.size()) / mb);
+    return 0;
+}
+
+int import(const QString &path)
+{
+    QTemporaryDir dir;
+    AppDatabase database([&dir] { return dir.filePath(QStringLiteral("target.sqlite")); });
+    database.connection().waitForFinished();
+    SecureRandomSource random;
+    ZovBackupCodec codec(random);
+    DiskFileDialogs dialogs(path);
+    SystemClock clock;
+    DatabaseBackupService service(database, codec, dialogs, clock);
+
+    malloc_trim(0);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5"); // resets the resident high-water mark
+    clearRefs.close();
+    const std::size_t idle = statusBytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<bool> imported = service.importDatabase();
+    imported.waitForFinished();
+    const bool done = imported.result();
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    const double peak = double(statusBytes("VmHWM:")) - double(idle);
+    const double size = double(QFile(path).size());
+    std::printf("%s: imported=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
+        qPrintable(path), int(done), seconds, size / mb, peak / mb, peak / size);
+    return done ? 0 : 1;
+}
+
+// The file opened and read into rows, without the merge: the share of each step.
+int read(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray file = in.readAll();
+    const double size = double(file.size());
+    SecureRandomSource random;
+    malloc_trim(0);
+    const struct mallinfo2 before = mallinfo2();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray text = ZovBackupCodec(random).decrypt(std::move(file));
+    const qint64 opened = timer.elapsed();
+    const BackupPayload payload(std::move(text));
+    const qint64 read = timer.elapsed() - opened;
+    const struct mallinfo2 after = mallinfo2();
+    // The file was read before the first count and is gone by the second.
+    const double rows
+        = double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd) + size;
+    std::printf("%s: opened in %lld ms, read in %lld ms; rows take %.1f MB = %.2f x the file\n",
+        qPrintable(path), opened, read, rows / mb, rows / size);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 4 && args[1] == u"generate")
+            return generate(args[2], args[3].toInt());
+        if (args.size() == 3 && args[1] == u"import")
+            return import(args[2]);
+        if (args.size() == 3 && args[1] == u"read")
+            return read(args[2]);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: %s generate <file.zov> <sheets> | import <file.zov>\n", argv[0]);
+    return 2;
+}
