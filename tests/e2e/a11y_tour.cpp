@@ -2,6 +2,8 @@
 // for a reader of the accessibility tree to inspect each in turn. At each stop it prints
 // "STEP <name>" and waits, with the event loop running so the tree answers, until the
 // file <name> appears in the folder given as argument. Driven by a11y_tree.py.
+// Then it walks the stop with Tab, as a keyboard user does, and prints "TAB <name>: ..."
+// with every control Tab skips and every step that goes against reading order.
 #include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/athlete_repository.h"
@@ -13,12 +15,93 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
 
 using namespace TestSupport;
 
 namespace {
+
+// Where an item sits on its page as laid out, whatever a scrolling view shows of it:
+// positions inside the outermost flickable count from that flickable's content.
+QPointF pagePosition(QQuickItem *item)
+{
+    QQuickItem *content = nullptr;
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->parentItem() && up->parentItem()->inherits("QQuickFlickable")
+            && up == up->parentItem()->property("contentItem").value<QQuickItem *>())
+            content = up;
+    }
+    if (!content)
+        return item->mapToScene(QPointF(0, 0));
+    return item->mapToItem(content, QPointF(0, 0)) + content->parentItem()->mapToScene(QPointF(0, 0));
+}
+
+QString describe(QQuickItem *item)
+{
+    const QPointF at = pagePosition(item);
+    QString name = item->objectName();
+    if (name.isEmpty())
+        name = item->property("text").toString().left(24);
+    return QStringLiteral("%1 \"%2\" at %3,%4")
+        .arg(QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0), name)
+        .arg(int(at.x()))
+        .arg(int(at.y()));
+}
+
+// The keyboard's tour of what is shown: from the first control, Tab until the focus comes
+// back. Reading order: each control lies on a later line than the one before, or on the
+// same line further right; one line is a band of 24 pixels. A dialog keeps the focus
+// within itself, so only its controls count while one is open.
+QStringList tabWalk(E2eApp &app)
+{
+    QStringList faults;
+    QQuickWindow *window = app.window();
+    QQuickItem *scope = window->contentItem();
+    TestSupport::visitVisibleItems(window->contentItem(), [&](QQuickItem *item) {
+        if (item->inherits("QQuickPopupItem"))
+            scope = item;
+    });
+    QList<QQuickItem *> reachable;
+    TestSupport::visitVisibleItems(scope, [&](QQuickItem *item) {
+        if (item->activeFocusOnTab() && item->isEnabled() && item->width() > 0 && item->height() > 0)
+            reachable.append(item);
+    });
+    if (reachable.isEmpty())
+        return faults;
+    reachable.first()->forceActiveFocus(Qt::TabFocusReason);
+    QList<QQuickItem *> visited;
+    for (int i = 0; i < 2 * reachable.size() + 4; ++i) {
+        QQuickItem *focused = window->activeFocusItem();
+        // A text field's inner editor takes the focus for its control.
+        while (focused && !reachable.contains(focused) && focused->parentItem())
+            focused = focused->parentItem();
+        if (!focused || (!visited.isEmpty() && focused == visited.first()))
+            break;
+        if (visited.contains(focused)) {
+            faults << QStringLiteral("Tab comes back to %1 before the end").arg(describe(focused));
+            break;
+        }
+        visited.append(focused);
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    for (qsizetype i = 1; i < visited.size(); ++i) {
+        const QPointF before = pagePosition(visited[i - 1]);
+        const QPointF after = pagePosition(visited[i]);
+        const bool laterLine = after.y() >= before.y() + 24;
+        const bool sameLineFurther = std::abs(after.y() - before.y()) < 24 && after.x() > before.x();
+        if (!laterLine && !sameLineFurther)
+            faults << QStringLiteral("Tab goes back from %1 to %2")
+                          .arg(describe(visited[i - 1]), describe(visited[i]));
+    }
+    for (QQuickItem *item : reachable) {
+        if (!visited.contains(item))
+            faults << QStringLiteral("Tab never reaches %1").arg(describe(item));
+    }
+    return faults;
+}
 
 class Stops
 {
@@ -32,11 +115,22 @@ public:
         QTest::qWait(500);
         std::printf("STEP %s\n", qPrintable(name));
         std::fflush(stdout);
-        return app.waitFor([&] { return QFile::exists(QDir(m_folder).filePath(name)); }, 120000);
+        if (!app.waitFor([&] { return QFile::exists(QDir(m_folder).filePath(name)); }, 120000))
+            return false;
+        const QStringList faults = tabWalk(app);
+        std::printf("TAB %s: %d faults\n", qPrintable(name), int(faults.size()));
+        for (const QString &fault : faults)
+            std::printf("  %s\n", qPrintable(fault));
+        std::fflush(stdout);
+        m_faults += faults.size();
+        return true;
     }
+
+    int faults() const { return m_faults; }
 
 private:
     QString m_folder;
+    int m_faults = 0;
 };
 
 void seed(const QString &path)
@@ -112,7 +206,7 @@ int main(int argc, char **argv)
         app.click(app.find(QStringLiteral("add-sheet-button")));
         ok = ok && app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
         auto *editor = ok ? qvariant_cast<AthleteFormPageState *>(
-                                app.find(QStringLiteral("athlete-form-page"))->property("editor"))
+                           app.find(QStringLiteral("athlete-form-page"))->property("editor"))
                           : nullptr;
         for (int section = 0; ok && section < AthleteFormPageState::sectionCount; ++section) {
             editor->setSectionIndex(section);
@@ -127,5 +221,5 @@ int main(int argc, char **argv)
     }
     std::printf("END %s\n", ok ? "ok" : "failed");
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    return ok && stops.faults() == 0 ? 0 : 1;
 }

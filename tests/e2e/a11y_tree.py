@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Reads the accessibility tree of the real window through AT-SPI, as a screen reader does,
-at every stop of a11y_tour, and fails when an interactive control has no name.
+at every stop of a11y_tour, and fails when an interactive control has no name, or when
+the tour's own walk with Tab finds a control out of reach or out of reading order.
 
 Usage: a11y_tree.py A11Y_TOUR [REPORT.txt]
 Needs a D-Bus session (dbus-run-session), an X server and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
@@ -66,6 +67,10 @@ def main():
         process = subprocess.Popen([tour, acks], stdout=subprocess.PIPE, text=True, env=env)
         app = None
         for line in process.stdout:
+            if line.startswith("TAB ") or line.startswith("  "):
+                lines.append(line.rstrip())
+                print(lines[-1], flush=True)
+                continue
             line = line.strip()
             if line.startswith("END"):
                 lines.append(line)
@@ -83,7 +88,7 @@ def main():
                          f"{len(unnamed)} unnamed")
             for role, _, path in unnamed:
                 lines.append(f"  unnamed {pyatspi.Role(role).value_nick if hasattr(pyatspi.Role(role), 'value_nick') else role} at {path}")
-            print(lines[-1 - len(unnamed)], flush=True)
+            print("\n".join(lines[-1 - len(unnamed):]), flush=True)
             open(os.path.join(acks, step), "w").close()
         status = process.wait(timeout=60)
     lines.append(f"total: {totals[0]} controls, {totals[0] - totals[1]} named, {totals[1]} unnamed")
@@ -93,7 +98,7 @@ def main():
         with open(report_path, "w") as report:
             report.write(text + "\n")
     if status != 0 or not lines[-2].startswith("END ok"):
-        raise SystemExit("the tour did not reach its end")
+        raise SystemExit("the tour failed or did not reach its end (see above)")
     if totals[0] == 0 or totals[1]:
         raise SystemExit(1)
 

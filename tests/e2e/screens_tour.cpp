@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 
@@ -125,6 +126,8 @@ public:
         app.window()->resize(1280, 800);
         QTest::qWait(300);
     }
+
+    QString path(const QString &name) const { return m_out + QLatin1Char('/') + name; }
 
 private:
     QString m_out;
@@ -276,6 +279,18 @@ int main(int argc, char **argv)
         editor->pickPhoto();
         app.waitFor([&] { return editor->sheet()->photoBytes().has_value(); });
         shootSections(QStringLiteral("filled"));
+
+        // The report of the filled sheet, for turning into pictures with pdftoppm.
+        app.dialogs.saveAnswers = { true };
+        app.click(app.find(QStringLiteral("save-pdf-button")));
+        app.waitFor(
+            [&] { return !app.dialogs.calls.empty() && app.dialogs.calls.back().kind == u"save"; }, 60000);
+        if (!app.dialogs.calls.empty() && app.dialogs.calls.back().kind == u"save") {
+            QFile report(tour.path(QStringLiteral("12-report.pdf")));
+            if (report.open(QIODevice::WriteOnly))
+                report.write(app.dialogs.calls.back().bytes);
+            qInfo().noquote() << report.fileName();
+        }
 
         editor->setSectionIndex(0);
         app.click(app.find(QStringLiteral("date-field")));

@@ -59,8 +59,9 @@ T.AbstractButton {
         id: photo
         anchors.fill: parent
         source: control.editor.photoSource
-        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+        // In logical pixels: Qt asks an image provider for sourceSize times the device pixel ratio.
+        sourceSize.width: Math.ceil(width)
+        sourceSize.height: Math.ceil(height)
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         smooth: true
