@@ -64,6 +64,8 @@ def main():
     totals = [0, 0]
     lines = []
     with tempfile.TemporaryDirectory() as acks:
+        # The registry must be up before the app starts, or the app's announcement is lost.
+        pyatspi.Registry.getDesktop(0).childCount
         process = subprocess.Popen([tour, acks], stdout=subprocess.PIPE, text=True, env=env)
         app = None
         for line in process.stdout:

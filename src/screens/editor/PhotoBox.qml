@@ -19,6 +19,8 @@ T.AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.name: "Foto atleta"
     onClicked: control.editor.pickPhoto()
+    Keys.onReturnPressed: control.editor.pickPhoto()
+    Keys.onEnterPressed: control.editor.pickPhoto()
 
     background: Rectangle {
         radius: 8
@@ -83,6 +85,8 @@ T.AbstractButton {
         ToolTip.delay: 600
         ToolTip.text: "Rimuovi foto"
         onClicked: control.editor.removePhoto()
+        Keys.onReturnPressed: control.editor.removePhoto()
+        Keys.onEnterPressed: control.editor.removePhoto()
 
         contentItem: IconGlyph {
             glyph: Icons.deleteIcon

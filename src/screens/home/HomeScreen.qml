@@ -14,6 +14,9 @@ Page {
     required property bool darkMode
 
     objectName: "home-screen"
+    // A page of the stack, not a tab: announced by the window's title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.appTitle
     background: Rectangle { color: Theme.windowBackground }
 
     header: ToolBar {
