@@ -53,8 +53,10 @@ QString describe(QQuickItem *item)
 
 // The keyboard's tour of what is shown: from the first control, Tab until the focus comes
 // back. Reading order: each control lies on a later line than the one before, or on the
-// same line further right; one line is a band of 24 pixels. A dialog keeps the focus
-// within itself, so only its controls count while one is open.
+// same line further right (one line is a band of 24 pixels), or it starts a column of its
+// own right of everything in the column before (a navigation rail beside the form, a photo
+// beside the fields). A dialog keeps the focus within itself, so only its controls count
+// while one is open.
 QStringList tabWalk(E2eApp &app)
 {
     QStringList faults;
@@ -66,7 +68,8 @@ QStringList tabWalk(E2eApp &app)
     });
     QList<QQuickItem *> reachable;
     TestSupport::visitVisibleItems(scope, [&](QQuickItem *item) {
-        if (item->activeFocusOnTab() && item->isEnabled() && item->width() > 0 && item->height() > 0)
+        if (item->activeFocusOnTab() && item->isEnabled() && item->width() > 0 && item->height() > 0
+            && !item->inherits("QQuickPopupItem"))
             reachable.append(item);
     });
     if (reachable.isEmpty())
@@ -87,12 +90,16 @@ QStringList tabWalk(E2eApp &app)
         visited.append(focused);
         QTest::keyClick(window, Qt::Key_Tab);
     }
+    qreal columnRight = visited.isEmpty() ? 0 : pagePosition(visited[0]).x() + visited[0]->width();
     for (qsizetype i = 1; i < visited.size(); ++i) {
         const QPointF before = pagePosition(visited[i - 1]);
         const QPointF after = pagePosition(visited[i]);
         const bool laterLine = after.y() >= before.y() + 24;
         const bool sameLineFurther = std::abs(after.y() - before.y()) < 24 && after.x() > before.x();
-        if (!laterLine && !sameLineFurther)
+        const bool newColumn = after.x() >= columnRight;
+        columnRight = newColumn ? after.x() + visited[i]->width()
+                                : std::max(columnRight, after.x() + visited[i]->width());
+        if (!laterLine && !sameLineFurther && !newColumn)
             faults << QStringLiteral("Tab goes back from %1 to %2")
                           .arg(describe(visited[i - 1]), describe(visited[i]));
     }

@@ -74,17 +74,21 @@ private slots:
 
 void HiDpi::picturesAreDecodedAtDevicePixelSize()
 {
-    E2eApp app([](const QString &path) {
+    // Photos come only once the provider below is in place: a picture shown before would
+    // not be asked for again.
+    auto sheet = [](int i, std::optional<QByteArray> photo) {
+        const LocalDateTime when(QDate(2025, 3 + i, 5), 10);
+        return AthleteSheet({ .id = QString::number(i),
+            .createdAt = when,
+            .updatedAt = when,
+            .fields = { { QStringLiteral("cognome"), QStringLiteral("Rossi") },
+                { QStringLiteral("nome"), QStringLiteral("Mario") } },
+            .photoBytes = std::move(photo) });
+    };
+    E2eApp app([&](const QString &path) {
         AppDatabase database([path] { return path; });
-        for (int i = 0; i < 2; ++i) {
-            const LocalDateTime when(QDate(2025, 3 + i, 5), 10);
-            await(AthleteRepository(database).save(AthleteSheet({ .id = QString::number(i),
-                .createdAt = when,
-                .updatedAt = when,
-                .fields = { { QStringLiteral("cognome"), QStringLiteral("Rossi") },
-                    { QStringLiteral("nome"), QStringLiteral("Mario") } },
-                .photoBytes = picture(QSize(900, 1200), "JPG") })));
-        }
+        for (int i = 0; i < 2; ++i)
+            await(AthleteRepository(database).save(sheet(i, std::nullopt)));
         await(TechnicianRepository(SettingsRepository(database))
                   .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     });
@@ -97,19 +101,40 @@ void HiDpi::picturesAreDecodedAtDevicePixelSize()
     const qreal ratio = app.window()->devicePixelRatio();
     QCOMPARE(ratio, 2.0);
 
+    // A stored-branding load landing after the change would undo it.
+    QVERIFY(app.waitFor([&] { return app.composition().app->loadsSettled(); }));
     await(app.composition().app->changeBranding(
         BrandingSettings(QStringLiteral("Arcieri del Lago"), picture(QSize(640, 400), "PNG"))));
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-card")); }));
+    for (int i = 0; i < 2; ++i)
+        await(AthleteRepository(app.database()).save(sheet(i, picture(QSize(900, 1200), "JPG"))));
+    await(app.composition().home->load());
     QSet<QString> pagesChecked;
-    auto checkImages = [&](const QString &page) {
+    auto checkImages = [&](const QString &page, int pictures) {
         int providerImages = 0;
-        QVERIFY(app.waitFor([&] {
+        auto shown = [&] {
+            QStringList images;
+            visitVisibleItems(app.window()->contentItem(), [&](QQuickItem *item) {
+                if (item->inherits("QQuickImage") && item->property("source").toUrl().scheme() == u"image")
+                    images << QStringLiteral("%1 (status %2)")
+                                  .arg(item->property("source").toString())
+                                  .arg(item->property("status").toInt());
+            });
+            return images.join(QStringLiteral(", "));
+        };
+        const bool settled = app.waitFor([&] {
+            int ready = 0;
             bool loading = false;
             visitVisibleItems(app.window()->contentItem(), [&](QQuickItem *item) {
-                loading = loading || (item->inherits("QQuickImage") && item->property("status").toInt() == 2);
+                if (!item->inherits("QQuickImage"))
+                    return;
+                loading = loading || item->property("status").toInt() == 2;
+                ready += item->property("status").toInt() == 1
+                    && item->property("source").toUrl().scheme() == u"image";
             });
-            return !loading;
-        }));
+            return !loading && ready == pictures;
+        });
+        QVERIFY2(settled, qPrintable(page + ": " + shown()));
         visitVisibleItems(app.window()->contentItem(), [&](QQuickItem *item) {
             if (!item->inherits("QQuickImage") || item->property("status").toInt() != 1)
                 return;
@@ -140,17 +165,22 @@ void HiDpi::picturesAreDecodedAtDevicePixelSize()
                                    .arg(drawn.height())));
             }
         });
-        QVERIFY2(providerImages > 0, qPrintable(page + ": no photo or logo shown"));
+        QVERIFY2(providerImages == pictures,
+            qPrintable(QStringLiteral("%1: %2 photos and logos shown, not %3")
+                           .arg(page)
+                           .arg(providerImages)
+                           .arg(pictures)));
         pagesChecked.insert(page);
     };
 
-    checkImages(QStringLiteral("home"));
+    checkImages(QStringLiteral("home"), 1);
+    // A further sheet of the athlete carries the photo over.
     app.composition().home->openAthleteAt(0);
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-sheet-picker")); }));
     app.click(app.find(QStringLiteral("new-sheet-button")));
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
     QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
-    checkImages(QStringLiteral("editor"));
+    checkImages(QStringLiteral("editor"), 2); // the logo and the photo
     QCOMPARE(pagesChecked.size(), 2);
 }
 
