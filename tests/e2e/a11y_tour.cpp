@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,8 +55,8 @@ QString describe(QQuickItem *item)
 // The keyboard's tour of what is shown: from the first control, Tab until the focus comes
 // back. Reading order: each control lies on a later line than the one before, or on the
 // same line further right (one line is a band of 24 pixels), or it starts a column of its
-// own right of everything in the column before (a navigation rail beside the form, a photo
-// beside the fields). A dialog keeps the focus within itself, so only its controls count
+// own right of what the column before holds from its height down (a navigation rail beside
+// the form, a photo beside the fields). A dialog keeps the focus within itself, so only its controls count
 // while one is open.
 QStringList tabWalk(E2eApp &app)
 {
@@ -74,7 +75,14 @@ QStringList tabWalk(E2eApp &app)
     });
     if (reachable.isEmpty())
         return faults;
-    reachable.first()->forceActiveFocus(Qt::TabFocusReason);
+    // The walk starts where reading starts: the control highest up, then furthest left.
+    QQuickItem *start
+        = *std::min_element(reachable.begin(), reachable.end(), [](QQuickItem *a, QQuickItem *b) {
+              const QPointF pa = pagePosition(a);
+              const QPointF pb = pagePosition(b);
+              return std::abs(pa.y() - pb.y()) < 24 ? pa.x() < pb.x() : pa.y() < pb.y();
+          });
+    start->forceActiveFocus(Qt::TabFocusReason);
     QList<QQuickItem *> visited;
     for (int i = 0; i < 2 * reachable.size() + 4; ++i) {
         QQuickItem *focused = window->activeFocusItem();
@@ -90,15 +98,23 @@ QStringList tabWalk(E2eApp &app)
         visited.append(focused);
         QTest::keyClick(window, Qt::Key_Tab);
     }
-    qreal columnRight = visited.isEmpty() ? 0 : pagePosition(visited[0]).x() + visited[0]->width();
+    // The controls of the column being read, as rectangles on the page.
+    QList<QRectF> column;
+    auto rect = [](QQuickItem *item) { return QRectF(pagePosition(item), item->size()); };
+    if (!visited.isEmpty())
+        column.append(rect(visited[0]));
     for (qsizetype i = 1; i < visited.size(); ++i) {
-        const QPointF before = pagePosition(visited[i - 1]);
-        const QPointF after = pagePosition(visited[i]);
+        const QRectF before = rect(visited[i - 1]);
+        const QRectF after = rect(visited[i]);
         const bool laterLine = after.y() >= before.y() + 24;
         const bool sameLineFurther = std::abs(after.y() - before.y()) < 24 && after.x() > before.x();
-        const bool newColumn = after.x() >= columnRight;
-        columnRight = newColumn ? after.x() + visited[i]->width()
-                                : std::max(columnRight, after.x() + visited[i]->width());
+        // A new column: right of every control of this column that sits level with it or lower.
+        const bool newColumn = !laterLine && !sameLineFurther
+            && std::all_of(column.begin(), column.end(),
+                [&](const QRectF &seen) { return seen.y() < after.y() - 24 || seen.right() <= after.x(); });
+        if (newColumn)
+            column.clear();
+        column.append(after);
         if (!laterLine && !sameLineFurther && !newColumn)
             faults << QStringLiteral("Tab goes back from %1 to %2")
                           .arg(describe(visited[i - 1]), describe(visited[i]));
