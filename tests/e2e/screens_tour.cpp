@@ -4,6 +4,7 @@
 #include "app/velmora_app.h"
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
+#include "report/pdf_export_service.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
 #include "screens/editor/athlete_form_page_state.h"
@@ -281,16 +282,10 @@ int main(int argc, char **argv)
         shootSections(QStringLiteral("filled"));
 
         // The report of the filled sheet, for turning into pictures with pdftoppm.
-        app.dialogs.saveAnswers = { true };
-        app.click(app.find(QStringLiteral("save-pdf-button")));
-        app.waitFor(
-            [&] { return !app.dialogs.calls.empty() && app.dialogs.calls.back().kind == u"save"; }, 60000);
-        if (!app.dialogs.calls.empty() && app.dialogs.calls.back().kind == u"save") {
-            QFile report(tour.path(QStringLiteral("12-report.pdf")));
-            if (report.open(QIODevice::WriteOnly))
-                report.write(app.dialogs.calls.back().bytes);
-            qInfo().noquote() << report.fileName();
-        }
+        QFile report(tour.path(QStringLiteral("12-report.pdf")));
+        if (report.open(QIODevice::WriteOnly))
+            report.write(PdfExportService().build(*editor->sheet(), editor->logoBytes()));
+        qInfo().noquote() << report.fileName();
 
         editor->setSectionIndex(0);
         app.click(app.find(QStringLiteral("date-field")));
