@@ -44,6 +44,8 @@ void prepareApplication()
     // No display name: the X11 platform plug-in would append it to every window title,
     // and the title the window manager shows must be the branding title alone.
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Lets the desktop match the window to its installed entry (velmora.desktop) and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     Theme::registerFonts();
     QGuiApplication::setFont(QFont(Theme::instance().fontFamily()));

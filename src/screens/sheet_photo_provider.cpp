@@ -118,7 +118,8 @@ QImage SheetPhotoProvider::requestImage(const QString &id, QSize *size, const QS
         const bool logo = id.startsWith(logoPrefix);
         const QByteArray bytes
             = logo ? m_photos->logo(id.mid(logoPrefix.size())) : m_photos->photo(id.mid(coverPrefix.size()));
-        const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(218, 218);
+        // A tile still being laid out asks with one side 0: there is nothing to cover yet.
+        const QSize wanted = requestedSize.isEmpty() ? QSize(218, 218) : requestedSize;
         QImage image = logo ? fitImage(bytes, wanted) : coverImage(bytes, wanted);
         if (size)
             *size = image.size();

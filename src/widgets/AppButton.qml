@@ -25,6 +25,10 @@ T.Button {
     font: Theme.labelLarge
 
     Accessible.name: control.text
+    Accessible.role: Accessible.Button
+    // Enter activates the focused button as well as Space, as on every desktop.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 8

@@ -12,6 +12,10 @@ T.AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     padding: 14
+    Accessible.role: Accessible.Button
+    // Enter opens the focused card as well as Space, as on every desktop.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     background: Rectangle {
         radius: 12

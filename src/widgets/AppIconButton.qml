@@ -21,6 +21,10 @@ T.ToolButton {
     focusPolicy: Qt.StrongFocus
 
     Accessible.name: control.tip
+    Accessible.role: Accessible.Button
+    // Enter activates the focused button as well as Space, as on every desktop.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
     ToolTip.visible: control.hovered || control.visualFocus
     ToolTip.delay: 600
     ToolTip.text: control.tip

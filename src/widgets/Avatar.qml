@@ -30,8 +30,9 @@ Item {
         id: photo
         anchors.fill: parent
         source: control.source
-        sourceSize.width: Math.ceil(control.size * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(control.size * Screen.devicePixelRatio)
+        // In logical pixels: Qt asks an image provider for sourceSize times the device pixel ratio.
+        sourceSize.width: control.size
+        sourceSize.height: control.size
         asynchronous: true
         cache: true
         smooth: true

@@ -22,6 +22,8 @@ ModalDialog {
     title: dialog.request ? dialog.request.title : ""
     implicitWidth: 400
     onClosed: answer(false)
+    // The focus starts on "Annulla": Enter right away, like Escape, deletes nothing.
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
 
     contentItem: Label {
         objectName: "confirm-text"
@@ -33,6 +35,7 @@ ModalDialog {
 
     footer: DialogButtonRow {
         AppButton {
+            id: cancelButton
             objectName: "confirm-cancel-button"
             variant: "text"
             text: "Annulla"

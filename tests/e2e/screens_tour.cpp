@@ -5,6 +5,7 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
+#include "report/pdf_export_service.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
 #include "screens/editor/athlete_form_page_state.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
@@ -127,6 +129,8 @@ public:
         app.window()->resize(1280, 800);
         QTest::qWait(300);
     }
+
+    QString path(const QString &name) const { return m_out + QLatin1Char('/') + name; }
 
 private:
     QString m_out;
@@ -312,6 +316,12 @@ int main(int argc, char **argv)
         editor->pickPhoto();
         app.waitFor([&] { return editor->sheet()->photoBytes().has_value(); });
         shootSections(QStringLiteral("filled"));
+
+        // The report of the filled sheet, for turning into pictures with pdftoppm.
+        QFile report(tour.path(QStringLiteral("12-report.pdf")));
+        if (report.open(QIODevice::WriteOnly))
+            report.write(PdfExportService().build(*editor->sheet(), editor->logoBytes()));
+        qInfo().noquote() << report.fileName();
 
         editor->setSectionIndex(0);
         app.click(app.find(QStringLiteral("date-field")));

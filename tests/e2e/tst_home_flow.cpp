@@ -124,7 +124,24 @@ void HomeFlow::firstStartToDeletion()
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); }));
     QVERIFY(app.showsText(QStringLiteral("Eliminare la scheda?")));
     QVERIFY(app.showsText(QStringLiteral("1 schede verranno eliminate definitivamente.")));
-    app.click(app.find(QStringLiteral("confirm-accept-button")));
+    // From the keyboard: Escape, and Enter on the first focused button, "Annulla", delete
+    // nothing; Tab to the confirming button and Enter deletes.
+    auto cancelFocused = [&] {
+        return app.window()->activeFocusItem()
+            && app.window()->activeFocusItem()->objectName() == u"confirm-cancel-button";
+    };
+    for (const Qt::Key answer : { Qt::Key_Escape, Qt::Key_Return }) {
+        QVERIFY(app.waitFor(cancelFocused));
+        app.key(answer);
+        QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("confirm-dialog")); }));
+        QVERIFY(app.find(QStringLiteral("athlete-sheet-picker")));
+        app.click(app.find(QStringLiteral("delete-sheet-button")));
+        QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); }));
+    }
+    QVERIFY(app.waitFor(cancelFocused));
+    app.key(Qt::Key_Tab);
+    QCOMPARE(app.window()->activeFocusItem()->objectName(), QStringLiteral("confirm-accept-button"));
+    app.key(Qt::Key_Return);
     QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("athlete-sheet-picker")); }));
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
     QVERIFY(app.waitFor([&] {

@@ -59,6 +59,8 @@ Item {
             width: control.compact ? 88 : 72
             label: control.compact ? "Val. 1–5" : ""
             Accessible.name: "Val. 1–5"
+            // Forty rows share the name: the item's title tells them apart.
+            Accessible.description: title.text
             model: SheetFormContent.scoreChoices
             currentIndex: control.score - 1
             onActivated: index => control.rows.setScore(control.index, index + 1)
@@ -71,6 +73,7 @@ Item {
             width: 140
             label: control.compact ? "Priorità" : ""
             Accessible.name: "Priorità"
+            Accessible.description: title.text
             model: SheetFormContent.priorityChoices
             currentIndex: SheetFormContent.priorityChoices.findIndex(choice => choice.value === control.priority)
             onActivated: index => control.rows.setPriority(control.index, SheetFormContent.priorityChoices[index].value)

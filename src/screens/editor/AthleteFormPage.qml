@@ -22,6 +22,9 @@ Page {
     }
 
     objectName: "athlete-form-page"
+    // A page of the stack, not a tab: announced by the athlete's name.
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.editor.displayName
     background: Rectangle { color: Theme.windowBackground }
     StackView.onRemoved: page.editor.dispose()
 

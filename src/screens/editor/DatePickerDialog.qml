@@ -269,6 +269,8 @@ ModalDialog {
                             focusPolicy: Qt.NoFocus
                             text: cell.inMonth ? String(cell.day) : ""
                             Accessible.name: cell.inMonth ? DateFieldRules.headline(cell.date) : ""
+                            // A blank cell only keeps the weekday columns: nothing to read out.
+                            Accessible.ignored: !cell.inMonth
                             Accessible.selected: cell.selected
                             onClicked: control.selectedDate = cell.date
 

@@ -26,8 +26,9 @@ Rectangle {
             Image {
                 anchors.fill: parent
                 source: control.editor.logoSource
-                sourceSize.width: Math.ceil(58 * Screen.devicePixelRatio)
-                sourceSize.height: Math.ceil(58 * Screen.devicePixelRatio)
+                // In logical pixels: Qt asks an image provider for sourceSize times the device pixel ratio.
+                sourceSize.width: 58
+                sourceSize.height: 58
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 smooth: true

@@ -35,6 +35,9 @@ Rectangle {
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                Accessible.selected: destination.selected
+                Keys.onReturnPressed: control.activated(index)
+                Keys.onEnterPressed: control.activated(index)
                 onClicked: control.activated(index)
 
                 Rectangle {

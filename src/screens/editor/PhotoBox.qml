@@ -19,6 +19,8 @@ T.AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.name: "Foto atleta"
     onClicked: control.editor.pickPhoto()
+    Keys.onReturnPressed: control.editor.pickPhoto()
+    Keys.onEnterPressed: control.editor.pickPhoto()
 
     background: Rectangle {
         radius: 8
@@ -59,8 +61,9 @@ T.AbstractButton {
         id: photo
         anchors.fill: parent
         source: control.editor.photoSource
-        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+        // In logical pixels: Qt asks an image provider for sourceSize times the device pixel ratio.
+        sourceSize.width: Math.ceil(width)
+        sourceSize.height: Math.ceil(height)
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         smooth: true
@@ -82,6 +85,8 @@ T.AbstractButton {
         ToolTip.delay: 600
         ToolTip.text: "Rimuovi foto"
         onClicked: control.editor.removePhoto()
+        Keys.onReturnPressed: control.editor.removePhoto()
+        Keys.onEnterPressed: control.editor.removePhoto()
 
         contentItem: IconGlyph {
             glyph: Icons.deleteIcon

@@ -11,6 +11,9 @@ Page {
     required property AthleteSheetPickerState picker
 
     objectName: "athlete-sheet-picker"
+    // A page of the stack, not a tab: announced by the athlete's name.
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.picker.title
     background: Rectangle { color: Theme.windowBackground }
     StackView.onRemoved: page.picker.markClosed()
 

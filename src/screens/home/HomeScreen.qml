@@ -14,6 +14,9 @@ Page {
     required property bool darkMode
 
     objectName: "home-screen"
+    // A page of the stack, not a tab: announced by the window's title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.appTitle
     background: Rectangle { color: Theme.windowBackground }
 
     header: ToolBar {
@@ -37,8 +40,9 @@ Page {
                     source: "qrc:/qt/qml/Velmora/assets/logo.png"
                     width: 32
                     height: 32
-                    sourceSize.width: 64
-                    sourceSize.height: 64
+                    // A packaged picture is decoded at sourceSize as given: ask for device pixels.
+                    sourceSize.width: Math.ceil(32 * Screen.devicePixelRatio)
+                    sourceSize.height: Math.ceil(32 * Screen.devicePixelRatio)
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.name: "Logo Velmora"
                 }
