@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -83,9 +84,19 @@ void E2eApp::click(QQuickItem *item)
         qWarning("E2eApp::click: no such item");
         return;
     }
-    // Pages slide in and out: click once the navigator has settled.
+    // Pages slide in and out: click once the navigator has settled. A late save may rebuild a
+    // list meanwhile and delete the item found before: look it up again by its name then.
+    const QPointer<QQuickItem> target(item);
+    const QString name = item->objectName();
     if (QQuickItem *navigator = find(QStringLiteral("navigator")))
         waitFor([navigator] { return !navigator->property("busy").toBool(); });
+    if (!target) {
+        item = name.isEmpty() ? nullptr : find(name);
+        if (!item) {
+            qWarning("E2eApp::click: the item went away before it could be clicked");
+            return;
+        }
+    }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
