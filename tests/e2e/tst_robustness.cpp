@@ -65,8 +65,18 @@ private:
     qint64 m_longest = 0;
 };
 
-// Far above any frame, far below what a person takes for a frozen window.
+// Far above any frame, far below what a person takes for a frozen window. Only an optimised
+// build is held to it: a Debug build decodes pictures several times slower.
 constexpr qint64 frozenMs = 2000;
+
+void verifyResponsive(qint64 longestMs)
+{
+#ifdef NDEBUG
+    QVERIFY2(longestMs < frozenMs, qPrintable(QString::number(longestMs)));
+#else
+    Q_UNUSED(longestMs);
+#endif
+}
 
 class Window
 {
@@ -204,7 +214,9 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
     QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("athlete-card")); }));
     QTest::qWait(1000);
     phase("showing it in the grid");
-    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
+    verifyResponsive(longest);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(w.app.waitFor(
         [&] {
             return w.stored(QStringLiteral("SELECT length(photo) FROM athlete_sheets"))
@@ -245,7 +257,9 @@ void Robustness::aNoteOfTwoHundredThousandCharactersIsStored()
             == QStringLiteral("200001");
     }));
     qInfo("longest stall with a 200,000-character note: %lld ms", longest);
-    QVERIFY2(longest < frozenMs, qPrintable(QString::number(longest)));
+    verifyResponsive(longest);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void Robustness::removingTheDataFolderUnderTheEditorLosesNothing()
