@@ -207,7 +207,7 @@ TEST(LargeInputs, ABackupNestedAHundredThousandLevelsDeepIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString message = installation.importFailure(installation.codec.encrypt(c.payload));
-        EXPECT_EQ(message, QStringLiteral("Backup non leggibile: struttura annidata troppo in profondità"));
+        EXPECT_EQ(message, QStringLiteral("Backup non leggibile: dati annidati oltre 64 livelli"));
         EXPECT_EQ(query(installation.db.path, QStringLiteral("SELECT count(*) FROM athlete_sheets")), before);
         EXPECT_EQ(
             query(installation.db.path, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
