@@ -61,6 +61,11 @@ public:
     {
         return QtFuture::makeReadyFuture(false);
     }
+    QFuture<std::optional<SaveTarget>> chooseSaveTarget(
+        const QString &, const QString &, const QList<FileFilter> &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<SaveTarget>());
+    }
 
 private:
     QString m_path;

@@ -29,6 +29,11 @@ public:
     {
         return QtFuture::makeReadyFuture(false);
     }
+    QFuture<std::optional<SaveTarget>> chooseSaveTarget(
+        const QString &, const QString &, const QList<FileFilter> &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<SaveTarget>());
+    }
 };
 
 struct Installation
