@@ -13,32 +13,32 @@ struct SheetSpec
     std::vector<std::pair<QString, QString>> priorities {};
 };
 
-SheetPtr makeSheet(const SheetSpec &spec)
+SheetPtr makeSheet(const SheetSpec &sheetCase)
 {
-    const LocalDateTime created(spec.created, 9, 30, 0, 0);
+    const LocalDateTime created(sheetCase.created, 9, 30, 0, 0);
     FieldMap fields;
-    if (!spec.date.isEmpty())
-        fields.insertOrAssign(QStringLiteral("dataScheda"), spec.date);
+    if (!sheetCase.date.isEmpty())
+        fields.insertOrAssign(QStringLiteral("dataScheda"), sheetCase.date);
     AssessmentMap assessments;
-    for (const auto &[id, score] : spec.scores)
+    for (const auto &[id, score] : sheetCase.scores)
         assessments.insertOrAssign(id, AssessmentEntry { score, {}, {} });
-    for (const auto &[id, priority] : spec.priorities) {
+    for (const auto &[id, priority] : sheetCase.priorities) {
         AssessmentEntry entry = assessments.find(id) ? *assessments.find(id) : AssessmentEntry {};
         entry.priority = priority;
         assessments.insertOrAssign(id, entry);
     }
-    return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = spec.id,
+    return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = sheetCase.id,
         .createdAt = created,
         .updatedAt = created,
         .fields = std::move(fields),
         .assessments = std::move(assessments) });
 }
 
-std::vector<SheetPtr> makeSheets(const std::vector<SheetSpec> &specs)
+std::vector<SheetPtr> makeSheets(const std::vector<SheetSpec> &sheetCases)
 {
     std::vector<SheetPtr> sheets;
-    for (const SheetSpec &spec : specs)
-        sheets.push_back(makeSheet(spec));
+    for (const SheetSpec &sheetCase : sheetCases)
+        sheets.push_back(makeSheet(sheetCase));
     return sheets;
 }
 
@@ -106,13 +106,13 @@ class ProgressItem : public testing::TestWithParam<ItemCase>
 TEST_P(ProgressItem, ChangeFromThePreviousRatedValue)
 {
     const ItemCase &c = GetParam();
-    std::vector<SheetSpec> specs;
+    std::vector<SheetSpec> sheetCases;
     for (std::size_t i = 0; i < c.scores.size(); ++i) {
-        specs.push_back(
+        sheetCases.push_back(
             { QString::number(i), { 2025, 1, 1 }, QDate(2025, 1, int(i) + 1).toString(Qt::ISODate),
                 { { QStringLiteral("sec3_05"), c.scores[i] } } });
     }
-    const auto progress = AthleteProgress::compute(makeSheets(specs));
+    const auto progress = AthleteProgress::compute(makeSheets(sheetCases));
     const auto &row = item(progress, u"sec3_05");
     ASSERT_EQ(row.cells.size(), c.scores.size());
     for (std::size_t i = 0; i < c.scores.size(); ++i) {
