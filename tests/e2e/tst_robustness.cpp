@@ -26,25 +26,6 @@ using namespace TestSupport;
 
 namespace {
 
-// A stored PNG of about `megabytes` MB: uncompressed rows of a square picture.
-QByteArray largePng(int megabytes)
-{
-    const int side = int(std::sqrt(megabytes * 1024.0 * 1024.0 / 3.0));
-    QImage image(side, side, QImage::Format_RGB888);
-    for (int y = 0; y < side; ++y) {
-        uchar *row = image.scanLine(y);
-        for (int x = 0; x < side * 3; ++x)
-            row[x] = uchar((x * 7 + y * 13) & 0xff);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(100); // no compression: the size is the pixels'
-    writer.write(image);
-    return bytes;
-}
-
 // Measures the longest time the window's thread went without turning its event loop.
 class StallProbe
 {

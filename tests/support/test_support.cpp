@@ -1,8 +1,12 @@
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QImageWriter>
 #include <QFile>
 #include <QQuickItem>
+#include <cmath>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
@@ -131,6 +135,24 @@ bool setReadOnly(const QString &path, bool readOnly)
     }
     ::close(fd);
     return done;
+}
+
+QByteArray largePng(int megabytes)
+{
+    const int side = int(std::sqrt(megabytes * 1024.0 * 1024.0 / 3.0));
+    QImage image(side, side, QImage::Format_RGB888);
+    for (int y = 0; y < side; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < side * 3; ++x)
+            row[x] = uchar((x * 7 + y * 13) & 0xff);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100); // no compression: the size is the pixels'
+    writer.write(image);
+    return bytes;
 }
 
 } // namespace TestSupport

@@ -96,4 +96,7 @@ template<typename T> QString failureMessage(QFuture<T> future)
     return {};
 }
 
+// A stored PNG of about `megabytes` MB: uncompressed rows of a square picture.
+QByteArray largePng(int megabytes);
+
 } // namespace TestSupport

@@ -70,25 +70,6 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-// A stored PNG of about `megabytes` MB: uncompressed rows of a square picture.
-QByteArray largePng(int megabytes)
-{
-    const int side = int(std::sqrt(megabytes * 1024.0 * 1024.0 / 3.0));
-    QImage image(side, side, QImage::Format_RGB888);
-    for (int y = 0; y < side; ++y) {
-        uchar *row = image.scanLine(y);
-        for (int x = 0; x < side * 3; ++x)
-            row[x] = uchar((x * 7 + y * 13) & 0xff);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(100);
-    writer.write(image);
-    return bytes;
-}
-
 } // namespace
 
 // The report of a sheet with a 40 MB photo under a 20 MB logo is built; a note of 200,000
