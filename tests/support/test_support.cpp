@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QFile>
 #include <QQuickItem>
 #include <cmath>
 #include <fcntl.h>
