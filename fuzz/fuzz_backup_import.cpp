@@ -110,11 +110,15 @@ int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
     const QByteArray before = local.current;
     local.dialogs.file = local.codec.encrypt(Fuzz::bytes(data, size));
     bool failed = false;
+    const QFuture<bool> import = local.service->importDatabase();
     try {
-        local.service->importDatabase().result();
+        import.waitForFinished();
     } catch (const std::exception &) {
         failed = true;
     }
+    // Neither merged nor failed, the user would be told nothing.
+    if (!failed && import.resultCount() != 1)
+        Fuzz::fail("the import ended with neither an outcome nor a failure");
     const QByteArray after = local.state();
     if (failed && after != before)
         Fuzz::fail("a failed import changed the database");

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -185,22 +186,20 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
 
 QFuture<bool> DatabaseBackupService::importDatabase()
 {
+    // The import's future is settled here and nowhere else, by whichever step ends it: with
+    // false when no file is chosen, true once merged, or the failure. A future left with
+    // neither result nor failure would give the caller nothing to tell the user.
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     const QFuture<bool> imported = promise->future();
-    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
-    const auto finish = [promise](QFuture<bool> outcome) {
-        try {
-            outcome.waitForFinished();
-            if (outcome.isCanceled())
-                promise->future().cancel();
-            else
-                promise->addResult(outcome.result());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
+    const auto settle = [promise](std::optional<bool> outcome, std::exception_ptr failure) {
+        if (failure)
+            promise->setException(failure);
+        else if (outcome)
+            promise->addResult(*outcome);
         promise->finish();
     };
+    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
 
     AppDatabase *database = &m_database;
     // A copy, since the work may outlast the screens that own the codec when the app closes
@@ -208,10 +207,18 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     const ZovBackupCodec codec = m_codec;
     const Clock *clock = &m_clock;
     m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
-        .then([promise, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
-            std::optional<QByteArray> file = chosen.takeResult();
-            if (!file)
-                return QtFuture::makeReadyFuture(false);
+        .then([promise, settle, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
+            std::optional<QByteArray> file;
+            try {
+                file = chosen.takeResult();
+            } catch (...) {
+                settle(std::nullopt, std::current_exception());
+                return;
+            }
+            if (!file) {
+                settle(false, nullptr);
+                return;
+            }
             promise->setProgressRange(0, progressMaximum);
             promise->setProgressValue(0);
             // Opened and read on the database worker, which has the merge to do next anyway and
@@ -219,19 +226,43 @@ QFuture<bool> DatabaseBackupService::importDatabase()
             // holder of their own, so that no copy of the work shares them: decryption then
             // overwrites them in place, and the file is never held twice.
             auto bytes = std::make_shared<QByteArray>(std::move(*file));
-            return database->run([bytes, codec, clock, report](Sqlite::Connection &connection) {
-                QByteArray text = codec.decrypt(std::move(*bytes));
-                report(openShare);
-                const BackupPayload payload(
-                    std::move(text), [report](double done) { report(openShare + readShare * done); });
-                mergeBackup(connection, payload, *clock, [report](double done) {
-                    report(openShare + readShare + (1 - openShare - readShare) * done);
+            // The work settles the import itself, as its last step on the worker; the
+            // continuation is left only a database that could not be opened, when the work
+            // never runs.
+            auto settled = std::make_shared<bool>(false);
+            database
+                ->run([bytes, codec, clock, report, settle, settled](Sqlite::Connection &connection) {
+                    std::exception_ptr failure;
+                    try {
+                        QByteArray text = codec.decrypt(std::move(*bytes));
+                        report(openShare);
+                        const BackupPayload payload(
+                            std::move(text), [report](double done) { report(openShare + readShare * done); });
+                        mergeBackup(connection, payload, *clock, [report](double done) {
+                            report(openShare + readShare + (1 - openShare - readShare) * done);
+                        });
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    *settled = true;
+                    settle(true, failure);
+                    // Passed on, so that the worker still gives up a connection that can no
+                    // longer write.
+                    if (failure)
+                        std::rethrow_exception(failure);
+                })
+                .then([settle, settled](QFuture<void> done) {
+                    if (*settled)
+                        return;
+                    try {
+                        done.waitForFinished();
+                        settle(std::nullopt,
+                            std::make_exception_ptr(std::runtime_error("importazione interrotta")));
+                    } catch (...) {
+                        settle(std::nullopt, std::current_exception());
+                    }
                 });
-                return true;
-            });
-        })
-        .unwrap()
-        .then(finish);
+        });
     return imported;
 }
 

@@ -172,14 +172,21 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
     // file is checked only once each step's stalls are counted.
     w.app.dialogs.openAnswers = { logo };
     w.app.click(w.app.find(QStringLiteral("logo-button")));
-    QVERIFY(w.app.waitFor([&] { return w.app.composition().app->branding().logoBytes() == logo; }));
+    // Timed generously: the machine may be busy with other large tests; the stalls are what
+    // is measured.
+    QVERIFY2(w.app.waitFor([&] { return w.app.composition().app->branding().logoBytes() == logo; }, 60000),
+        qPrintable(QStringLiteral("dialogs opened: %1; messages: %2")
+                       .arg(w.app.dialogs.calls.size())
+                       .arg(w.messages.join(QStringLiteral(" | ")))));
     QTest::qWait(1500);
     phase("storing a 20 MB logo");
-    QVERIFY(w.app.waitFor([&] {
-        return w.stored(
-                   QStringLiteral("SELECT length(value) FROM settings WHERE setting_key = 'branding_logo'"))
-            == QString::number(logo.toBase64().size());
-    }));
+    QVERIFY(w.app.waitFor(
+        [&] {
+            return w.stored(QStringLiteral(
+                       "SELECT length(value) FROM settings WHERE setting_key = 'branding_logo'"))
+                == QString::number(logo.toBase64().size());
+        },
+        60000));
 
     probe = std::make_unique<StallProbe>();
     w.openNewSheet();
@@ -187,7 +194,8 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
     phase("opening the editor under it");
     w.app.dialogs.openAnswers = { photo };
     w.app.click(w.app.find(QStringLiteral("athlete-photo")));
-    QVERIFY(w.app.waitFor([&] { return w.app.find(QStringLiteral("remove-athlete-photo")); }));
+    QVERIFY2(w.app.waitFor([&] { return w.app.find(QStringLiteral("remove-athlete-photo")); }, 60000),
+        qPrintable(w.messages.join(QStringLiteral(" | "))));
     QTest::qWait(1500);
     phase("choosing and storing a 40 MB photo");
     // Back home, the grid's avatar decodes the same photo.

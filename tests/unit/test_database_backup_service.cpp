@@ -1,3 +1,4 @@
+#include "database/app_database.h"
 #include "database/sqlite.h"
 #include "fakes.h"
 #include "platform/clock.h"
@@ -297,6 +298,33 @@ TEST(DatabaseBackupImport, CancelledOpenDialogChangesNothing)
     local.dialogs.openAnswers.push_back(std::nullopt);
     EXPECT_FALSE(await(local.service.importDatabase()));
     EXPECT_EQ(local.snapshot(), before);
+}
+
+// Whatever ends an import, its future carries an outcome or a failure: one with neither
+// leaves the caller nothing to show. Imports that fail and imports that merge alternate many
+// times, as the worker finishing each races the caller waiting on it; and a database that
+// cannot be opened fails the import before any of its work runs.
+TEST(DatabaseBackupImport, EveryImportEndsWithAnOutcomeOrAFailure)
+{
+    Installation local;
+    const QByteArray good = fixtureFile();
+    const QByteArray bad = local.codec.encrypt("{\"format\": 1, \"athlete_sheets\": 7}");
+    for (int i = 0; i < 200; ++i) {
+        const bool failing = i % 2 == 0;
+        local.dialogs.openAnswers.push_back(failing ? bad : good);
+        const QFuture<bool> import = local.service.importDatabase();
+        const QString failure = failureMessage(import);
+        ASSERT_EQ(!failure.isEmpty(), failing) << "import " << i << ": " << failure.toStdString();
+        if (!failing) {
+            ASSERT_EQ(import.resultCount(), 1) << "import " << i;
+        }
+    }
+
+    AppDatabase unopenable(
+        []() -> QString { throw std::runtime_error("cartella dei dati non disponibile"); });
+    DatabaseBackupService service { unopenable, local.codec, local.dialogs, local.clock };
+    local.dialogs.openAnswers.push_back(good);
+    EXPECT_EQ(failureMessage(service.importDatabase()), QStringLiteral("cartella dei dati non disponibile"));
 }
 
 TEST(DatabaseBackupExport, WritesTheWholeDatabaseAsOneSealedCompactPayload)
