@@ -110,7 +110,7 @@ int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
     const QByteArray before = local.current;
     local.dialogs.file = local.codec.encrypt(Fuzz::bytes(data, size));
     bool failed = false;
-    const QFuture<bool> import = local.service->importDatabase();
+    QFuture<bool> import = local.service->importDatabase();
     try {
         import.waitForFinished();
     } catch (const std::exception &) {
