@@ -177,11 +177,26 @@ void HomeAthleteGridModel::setSheets(const std::vector<SheetPtr> &sheets)
     rebuild();
 }
 
+void HomeAthleteGridModel::setSheets(
+    const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query)
+{
+    m_sheets = sheets;
+    if (query == m_query)
+        reset(std::move(groups));
+    else
+        rebuild();
+}
+
 void HomeAthleteGridModel::rebuild()
+{
+    reset(HomeAthleteGrid::visibleAthletes(m_sheets, m_query));
+}
+
+void HomeAthleteGridModel::reset(std::vector<AthleteGroup> groups)
 {
     const int before = count();
     beginResetModel();
-    m_groups = HomeAthleteGrid::visibleAthletes(m_sheets, m_query);
+    m_groups = std::move(groups);
     endResetModel();
     if (count() != before)
         emit countChanged();

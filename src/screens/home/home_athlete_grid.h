@@ -56,6 +56,10 @@ public:
     int count() const { return int(m_groups.size()); }
 
     void setSheets(const std::vector<SheetPtr> &sheets);
+    // The same, with the groups visibleAthletes() made of `sheets` for `query` elsewhere (off
+    // the window's thread, for a long list); they are made again if the search changed since.
+    void setSheets(
+        const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query);
     const AthleteGroup &group(int row) const { return m_groups.at(std::size_t(row)); }
 
     Q_INVOKABLE static int columnCount(double width) { return HomeAthleteGrid::columnCount(width); }
@@ -70,6 +74,7 @@ signals:
 
 private:
     void rebuild();
+    void reset(std::vector<AthleteGroup> groups);
 
     std::vector<SheetPtr> m_sheets;
     QString m_query;

@@ -37,13 +37,27 @@ void HomeScreenState::rebuild()
 
 QFuture<void> HomeScreenState::load()
 {
-    return Async::on(this, m_repository.findAll()).then([this](std::vector<SheetPtr> sheets) {
-        m_sheets = std::move(sheets);
+    struct Loaded
+    {
+        std::vector<SheetPtr> sheets;
+        std::vector<AthleteGroup> groups;
+    };
+    // Grouped and sorted where they were read, before the window's thread sees them: with
+    // thousands of sheets (a large backup just merged) that would hold up its frames.
+    const QString query = m_grid.query();
+    QFuture<Loaded> loaded = m_repository.findAll().then([query](std::vector<SheetPtr> sheets) {
+        std::vector<AthleteGroup> groups = HomeAthleteGrid::visibleAthletes(sheets, query);
+        return Loaded { std::move(sheets), std::move(groups) };
+    });
+    return Async::on(this, loaded).then([this, query](Loaded loaded) {
+        m_sheets = std::move(loaded.sheets);
         if (m_loading) {
             m_loading = false;
             emit loadingChanged();
         }
-        rebuild();
+        m_services.photos.publish(m_sheets);
+        m_grid.setSheets(m_sheets, std::move(loaded.groups), query);
+        emit rebuilt();
     });
 }
 
