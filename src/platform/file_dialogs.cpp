@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -31,12 +34,22 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
     const QString path = QFileDialog::getOpenFileName(nullptr, title, startFolder(), nameFilter(filter));
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QtFuture::makeExceptionalFuture<std::optional<QByteArray>>(
-            std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
-    }
-    return QtFuture::makeReadyFuture(std::optional<QByteArray>(file.readAll()));
+    // Read on the thread pool: a backup or a photo can be large enough, or its disk slow enough,
+    // to hold up the window's frames. The app waits for the pool before it quits.
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    QFuture<std::optional<QByteArray>> read = promise->future();
+    QThreadPool::globalInstance()->start([promise, path] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            promise->addResult(std::optional<QByteArray>(file.readAll()));
+        } else {
+            promise->setException(
+                std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
+        }
+        promise->finish();
+    });
+    return read;
 }
 
 QFuture<bool> NativeFileDialogs::saveFile(

@@ -105,8 +105,8 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
                 // Nothing was stored and nothing typed yet: the blank sheet goes, and the
                 // button works again once the fault is mended.
                 std::erase(m_sheets, sheet);
-                emit messageRequested(
-                    QStringLiteral("Creazione della scheda non riuscita: ") + QString::fromUtf8(error.what()));
+                emit messageRequested(QStringLiteral("Creazione della scheda non riuscita: ")
+                    + QString::fromUtf8(error.what()));
                 return QtFuture::makeReadyFuture();
             }
             return openSheet(sheet);
