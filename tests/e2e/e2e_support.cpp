@@ -135,3 +135,21 @@ void storeSettings(const QString &path, const std::vector<std::pair<QString, QSt
     for (const auto &[key, value] : settings)
         TestSupport::await(SettingsRepository(database).write(key, value));
 }
+
+void storeTechnician(const QString &path)
+{
+    storeSettings(path,
+        { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+            { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+}
+
+QQuickItem *inputOf(QQuickItem *field)
+{
+    if (field->inherits("QQuickTextInput") || field->inherits("QQuickTextEdit"))
+        return field;
+    for (QQuickItem *child : field->childItems()) {
+        if (QQuickItem *input = inputOf(child))
+            return input;
+    }
+    return nullptr;
+}

@@ -19,6 +19,11 @@
 
 // Puts a database at `path` holding these settings, written the way the app writes them.
 void storeSettings(const QString &path, const std::vector<std::pair<QString, QString>> &settings);
+// The same with only the technician Mario Rossi, so that the app starts on the home screen.
+void storeTechnician(const QString &path);
+
+// The text input inside a field (the field itself for a one-line field), or null.
+QQuickItem *inputOf(QQuickItem *field);
 
 // The real window, on a data folder of its own, with scripted file dialogs.
 class E2eApp

@@ -19,11 +19,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <file.zov>\n", argv[0]);
         return 2;
     }
-    E2eApp app([](const QString &path) {
-        storeSettings(path,
-            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
-    });
+    E2eApp app(storeTechnician);
     QQuickWindow *window = app.window();
     window->resize(1280, 800);
     if (!app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }))

@@ -28,9 +28,7 @@ void legacyDatabaseWithTechnician(const QString &path)
 // One athlete with `count` sheets dated through March 2025, and a technician.
 void athleteWithSheets(const QString &path, int count)
 {
-    storeSettings(path,
-        { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-            { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
+    storeTechnician(path);
     AppDatabase database([path] { return path; });
     for (int i = 0; i < count; ++i) {
         const LocalDateTime when(QDate(2025, 3, 1 + i), 10);
@@ -241,11 +239,7 @@ void HomeFlow::storedBrandingAndThemeApplyOnceLoaded()
 
 void HomeFlow::themeToggleAndOrganizationDialog()
 {
-    E2eApp app([](const QString &path) {
-        storeSettings(path,
-            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
-    });
+    E2eApp app(storeTechnician);
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
     // A stored-theme load that lands after a click would overwrite it, by design.
     QVERIFY(app.waitFor([&] { return app.composition().app->loadsSettled(); }));
@@ -288,11 +282,7 @@ void HomeFlow::themeToggleAndOrganizationDialog()
 
 void HomeFlow::importAndExportFromTheToolbar()
 {
-    E2eApp app([](const QString &path) {
-        storeSettings(path,
-            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
-    });
+    E2eApp app(storeTechnician);
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
     auto snackText = [&] {
         return app.find(QStringLiteral("snack-bar"))

@@ -13,11 +13,7 @@ class OpenEditor
 {
 public:
     OpenEditor()
-        : app([](const QString &path) {
-            storeSettings(path,
-                { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                    { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
-        })
+        : app(storeTechnician)
     {
         QObject::connect(app.composition().home.get(), &HomeScreenState::messageRequested,
             [this](const QString &text) { messages << text; });

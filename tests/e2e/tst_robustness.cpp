@@ -63,11 +63,7 @@ class Window
 {
 public:
     Window()
-        : app([](const QString &path) {
-            storeSettings(path,
-                { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
-                    { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") } });
-        })
+        : app(storeTechnician)
     {
         QObject::connect(app.composition().home.get(), &HomeScreenState::messageRequested,
             [this](const QString &text) { messages << text; });
@@ -103,18 +99,6 @@ public:
     AthleteFormPageState *editor = nullptr;
     QStringList messages;
 };
-
-// The text input inside a field.
-QQuickItem *inputOf(QQuickItem *field)
-{
-    if (field->inherits("QQuickTextInput") || field->inherits("QQuickTextEdit"))
-        return field;
-    for (QQuickItem *child : field->childItems()) {
-        if (QQuickItem *input = inputOf(child))
-            return input;
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -18,14 +18,6 @@ using namespace TestSupport;
 
 namespace {
 
-void storeTechnician(const QString &path)
-{
-    AppDatabase database([path] { return path; });
-    SettingsRepository settings(database);
-    await(settings.write(QStringLiteral("technician_first_name"), QStringLiteral("Mario")));
-    await(settings.write(QStringLiteral("technician_last_name"), QStringLiteral("Rossi")));
-}
-
 QByteArray pngBytes(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -45,18 +37,6 @@ QString accessibleName(QObject *item)
             return child->property("name").toString();
     }
     return {};
-}
-
-// The text input inside a field (the field itself for a one-line field).
-QQuickItem *inputOf(QQuickItem *field)
-{
-    if (field->inherits("QQuickTextInput") || field->inherits("QQuickTextEdit"))
-        return field;
-    for (QQuickItem *child : field->childItems()) {
-        if (QQuickItem *input = inputOf(child))
-            return input;
-    }
-    return nullptr;
 }
 
 // The real window with a new sheet open in the editor; every save the editor asks for

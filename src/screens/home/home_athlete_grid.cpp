@@ -171,12 +171,6 @@ bool HomeAthleteGridModel::searching() const
     return !TextRules::trim(m_query).isEmpty();
 }
 
-void HomeAthleteGridModel::setSheets(const std::vector<SheetPtr> &sheets)
-{
-    m_sheets = sheets;
-    rebuild();
-}
-
 void HomeAthleteGridModel::setSheets(
     const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query)
 {

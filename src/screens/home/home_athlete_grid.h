@@ -55,9 +55,8 @@ public:
     bool searching() const;
     int count() const { return int(m_groups.size()); }
 
-    void setSheets(const std::vector<SheetPtr> &sheets);
-    // The same, with the groups visibleAthletes() made of `sheets` for `query` elsewhere (off
-    // the window's thread, for a long list); they are made again if the search changed since.
+    // `groups` are those visibleAthletes() made of `sheets` for `query`, perhaps off the
+    // window's thread for a long list; they are made again if the search changed since.
     void setSheets(
         const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query);
     const AthleteGroup &group(int row) const { return m_groups.at(std::size_t(row)); }

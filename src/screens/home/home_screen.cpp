@@ -30,8 +30,14 @@ QString HomeScreenState::isoDate(const LocalDateTime &date)
 
 void HomeScreenState::rebuild()
 {
+    const QString query = m_grid.query();
+    rebuild(HomeAthleteGrid::visibleAthletes(m_sheets, query), query);
+}
+
+void HomeScreenState::rebuild(std::vector<AthleteGroup> groups, const QString &query)
+{
     m_services.photos.publish(m_sheets);
-    m_grid.setSheets(m_sheets);
+    m_grid.setSheets(m_sheets, std::move(groups), query);
     emit rebuilt();
 }
 
@@ -55,9 +61,7 @@ QFuture<void> HomeScreenState::load()
             m_loading = false;
             emit loadingChanged();
         }
-        m_services.photos.publish(m_sheets);
-        m_grid.setSheets(m_sheets, std::move(loaded.groups), query);
-        emit rebuilt();
+        rebuild(std::move(loaded.groups), query);
     });
 }
 

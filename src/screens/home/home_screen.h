@@ -112,6 +112,8 @@ private:
     friend class HomeDatabaseActions;
 
     void rebuild();
+    // The same with the list already grouped for `query`.
+    void rebuild(std::vector<AthleteGroup> groups, const QString &query);
     void setTechnician(const Technician &technician) { m_technician = technician; }
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
     // Stores a sheet that the editor changed; a failure is told once per run of failures.
