@@ -2,6 +2,7 @@
 
 #include "database/database_path_native.h"
 #include "database/schema.h"
+#include "platform/thread_handover.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,20 +15,35 @@ AppDatabase::AppDatabase(PathResolver resolvePath, QObject *parent)
 {
     sqlite3_initialize();
     m_thread.setObjectName(QStringLiteral("database"));
-    m_worker = new QObject;
+    m_worker = new HandOver::QueueReceiver;
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    // Wait for the worker to be up: its event loop is set up on its own thread, and handing it
+    // work is ordered after that by Qt's own locks, which a ThreadSanitizer build cannot see.
+    QSemaphore up;
+    connect(
+        &m_thread, &QThread::started, &m_thread,
+        [&up] {
+            HandOver::sent(&up);
+            up.release();
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     m_thread.start();
+    up.acquire();
+    HandOver::received(&up);
 }
 
 AppDatabase::~AppDatabase()
 {
     // Let the queued operations finish, then close the connection on its own thread.
     waitForIdle();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_connection.reset(); }, Qt::QueuedConnection);
+    m_worker->post([this] {
+        m_connection.reset();
+        HandOver::sent(&m_connection);
+    });
     m_thread.quit();
     m_thread.wait();
+    HandOver::received(&m_connection);
 }
 
 AppDatabase &AppDatabase::instance()
@@ -52,17 +68,19 @@ void AppDatabase::waitForIdle()
     do {
         issued = m_issued.load();
         QSemaphore done;
-        QMetaObject::invokeMethod(
-            m_worker, [&done] { done.release(); }, Qt::QueuedConnection);
+        m_worker->post([&done] {
+            HandOver::sent(&done);
+            done.release();
+        });
         done.acquire();
+        HandOver::received(&done);
     } while (issued != m_issued.load());
 }
 
 void AppDatabase::post(std::function<void(quint64)> task)
 {
     const quint64 sequence = ++m_issued;
-    QMetaObject::invokeMethod(
-        m_worker, [task = std::move(task), sequence] { task(sequence); }, Qt::QueuedConnection);
+    m_worker->post([task = std::move(task), sequence] { task(sequence); });
 }
 
 Sqlite::Connection &AppDatabase::openedConnection(quint64 sequence)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite.h"
+#include "platform/thread_handover.h"
 
 #include <QFuture>
 #include <QObject>
@@ -66,6 +67,7 @@ public:
             } catch (...) {
                 promise->setException(std::current_exception());
             }
+            HandOver::sent(&HandOver::finishedFutures);
             promise->finish();
         });
         return future;
@@ -78,7 +80,7 @@ private:
 
     PathResolver m_resolvePath;
     QThread m_thread;
-    QObject *m_worker = nullptr;
+    HandOver::QueueReceiver *m_worker = nullptr;
     std::atomic<quint64> m_issued { 0 };
     // Worker-thread state.
     std::unique_ptr<Sqlite::Connection> m_connection;

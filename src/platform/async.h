@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/thread_handover.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -54,7 +56,7 @@ template<typename T> QFuture<T> on(QObject *context, const QFuture<T> &future)
     QFuture<T> relayed = promise->future();
     // The watcher dies with the context, and the promise with the watcher's connection:
     // an unfinished QPromise cancels its future when destroyed.
-    auto *watcher = new QFutureWatcher<T>(context);
+    auto *watcher = new HandOver::FutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
         watcher->deleteLater();
         Detail::forward(watcher->future(), *promise);

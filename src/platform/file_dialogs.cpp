@@ -1,5 +1,7 @@
 #include "platform/file_dialogs.h"
 
+#include "platform/thread_handover.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -7,7 +9,6 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -39,7 +40,7 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
     auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
     promise->start();
     QFuture<std::optional<QByteArray>> read = promise->future();
-    QThreadPool::globalInstance()->start([promise, path] {
+    HandOver::startOnPool([promise, path] {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             promise->addResult(std::optional<QByteArray>(file.readAll()));
@@ -47,6 +48,7 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
             promise->setException(
                 std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
         }
+        HandOver::sent(&HandOver::finishedFutures);
         promise->finish();
     });
     return read;

@@ -4,12 +4,12 @@
 #include "platform/async.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_service.h"
+#include "platform/thread_handover.h"
 #include "report/pdf_document_theme.h"
 #include "report/pdf_export_service.h"
 #include "report/pdf_file_name.h"
 
 #include <QPromise>
-#include <QThreadPool>
 
 namespace {
 
@@ -22,12 +22,13 @@ template<typename Work> auto inBackground(Work work) -> QFuture<decltype(work())
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    HandOver::startOnPool([promise, work = std::move(work)]() mutable {
         try {
             promise->addResult(work());
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        HandOver::sent(&HandOver::finishedFutures);
         promise->finish();
     });
     return future;

@@ -41,6 +41,7 @@ template<typename T> T await(QFuture<T> future)
             throw std::runtime_error("timed out waiting for a future");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    HandOver::received(&HandOver::finishedFutures);
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
     else
@@ -56,6 +57,7 @@ template<typename Predicate> bool waitUntil(Predicate condition, int timeoutMs =
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    HandOver::received(&HandOver::finishedFutures);
     return true;
 }
 

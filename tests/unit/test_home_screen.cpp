@@ -322,6 +322,49 @@ TEST_F(HomeScreenTest, ANewSheetIsStoredWithTodayAndTheAuthorThenSavedAgainOnClo
         u"Verdi");
 }
 
+// The editor's saves cross to the database worker while typing goes on in the same sheet:
+// a burst of typing is stored once after the pause, and what is typed while a save is on its
+// way is stored by the next one.
+TEST_F(HomeScreenTest, TypingIsStoredOnceAfterThePauseAndEditsMadeDuringASaveByTheNext)
+{
+    start();
+    auto done = home.newSheet();
+    ASSERT_TRUE(waitUntil([&] { return topPage != nullptr; }));
+    auto *editor = qobject_cast<AthleteFormPageState *>(topPage.data());
+    ASSERT_TRUE(editor);
+    int saves = 0;
+    QObject::connect(editor, &AthleteFormPageState::saveRequested, [&saves] { ++saves; });
+    const auto stored = [&](const char *key) {
+        return query(db.path,
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'").arg(QLatin1String(key)));
+    };
+
+    // Keystrokes 150 ms apart: the burst lasts longer than the pause before a save.
+    for (const char *typed : { "V", "Ve", "Ver", "Verd", "Verdi" }) {
+        editor->setText(QStringLiteral("cognome"), QString::fromLatin1(typed));
+        const QDeadlineTimer keystroke(150);
+        while (!keystroke.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(saves, 0) << "nothing is stored while typing goes on";
+    ASSERT_TRUE(waitUntil([&] { return stored("cognome") == QStringList { "Verdi" }; }));
+    EXPECT_EQ(saves, 1);
+
+    // "Salva" stores at once; the next keystrokes land while that save is on the worker.
+    editor->setText(QStringLiteral("nome"), QStringLiteral("A"));
+    editor->save();
+    editor->setText(QStringLiteral("nome"), QStringLiteral("An"));
+    editor->setText(QStringLiteral("nome"), QStringLiteral("Anna"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->savePending(); }));
+    db.database->waitForIdle();
+    EXPECT_EQ(stored("nome"), QStringList { "Anna" });
+    EXPECT_EQ(stored("cognome"), QStringList { "Verdi" });
+
+    closeTopPage();
+    await(done);
+    EXPECT_EQ(stored("nome"), QStringList { "Anna" });
+}
+
 TEST_F(HomeScreenTest, ANewSheetFromThePickerClosesItFirstAndCarriesTheIdentity)
 {
     auto first = sheet(QStringLiteral("Bianchi"), QStringLiteral("Luca"), QStringLiteral("100"));
