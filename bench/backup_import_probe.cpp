@@ -3,6 +3,7 @@
 //   backup_import_probe generate <file.zov> <sheets>   a backup of that many full sheets
 //   backup_import_probe import <file.zov>              imports it into an empty database
 //   backup_import_probe read <file.zov>                opens and reads it, without merging
+//   backup_import_probe export <file.zov>              imports it, then times the export's steps
 //
 // The import runs as the home screen runs it, through DatabaseBackupService::importDatabase
 // with a file dialog that reads the file from disk, and reports the growth of resident memory
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,6 +178,44 @@ int read(const QString &path)
     return 0;
 }
 
+// The backup imported, then exported again as the app does it: how long each step of the
+// export takes, against the shares of progress they are given.
+int exportSteps(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target.sqlite"));
+    {
+        AppDatabase database([&target] { return target; });
+        SecureRandomSource random;
+        ZovBackupCodec codec(random);
+        DiskFileDialogs dialogs(path);
+        SystemClock clock;
+        DatabaseBackupService service(database, codec, dialogs, clock);
+        QFuture<bool> imported = service.importDatabase();
+        imported.waitForFinished();
+        if (!imported.result())
+            return 1;
+    }
+    auto connection = BenchSheets::openDatabase(target);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::pair<double, qint64>> marks;
+    const QByteArray text = DatabaseBackupService::exportPayload(
+        *connection, [&](double done) { marks.emplace_back(done, timer.elapsed()); });
+    const qint64 written = timer.elapsed();
+    SecureRandomSource random;
+    const QByteArray file = ZovBackupCodec(random).encrypt(text);
+    const qint64 sealed = timer.elapsed();
+    // The last two marks are the rows' end and the text's end.
+    const qint64 rowsRead = marks.size() >= 2 ? marks[marks.size() - 2].second : 0;
+    std::printf("%s: rows read and encoded in %lld ms, text written in %lld ms, sealed in %lld ms "
+                "(%.0f%% / %.0f%% / %.0f%%); %.1f MB\n",
+        qPrintable(path), rowsRead, written - rowsRead, sealed - written, 100.0 * double(rowsRead) / double(sealed),
+        100.0 * double(written - rowsRead) / double(sealed), 100.0 * double(sealed - written) / double(sealed),
+        double(file.size()) / mb);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,10 +229,12 @@ int main(int argc, char **argv)
             return import(args[2]);
         if (args.size() == 3 && args[1] == u"read")
             return read(args[2]);
+        if (args.size() == 3 && args[1] == u"export")
+            return exportSteps(args[2]);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s generate <file.zov> <sheets> | import <file.zov>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate <file.zov> <sheets> | import|read|export <file.zov>\n", argv[0]);
     return 2;
 }

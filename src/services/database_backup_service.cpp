@@ -154,6 +154,10 @@ private:
 // How the import's progress is shared out among its steps, by their measured times.
 constexpr double openShare = 0.2;
 constexpr double readShare = 0.45;
+// The same for the export: reading and encoding the rows, then writing the payload's text; the
+// sealing takes the rest.
+constexpr double rowsShare = 0.75;
+constexpr double textShare = 0.18;
 
 } // namespace
 
@@ -167,21 +171,47 @@ DatabaseBackupService::DatabaseBackupService(
 
 QFuture<bool> DatabaseBackupService::exportDatabase()
 {
+    // Settled by its last step, with the outcome of the save dialog or the failure, like the
+    // import's. The payload is written and sealed on the database worker, with a nonce drawn
+    // here: the work may outlast the screens that own the codec when the app closes mid-export.
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QFuture<bool> exported = promise->future();
+    promise->setProgressRange(0, progressMaximum);
+    promise->setProgressValue(0);
+    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
     FileDialogs *dialogs = &m_fileDialogs;
-    // The payload is written and sealed on the database worker, with a nonce drawn here: the work
-    // may outlast the screens that own the codec when the app closes mid-export. The dialog must
-    // open on the user-interface thread, so the rest is continued there rather than wherever the
-    // work finished.
-    return m_database
-        .run([nonce = m_codec.drawNonce()](Sqlite::Connection &connection) {
-            return ZovBackupCodec::encrypt(exportPayload(connection), nonce);
+    m_database
+        .run([nonce = m_codec.drawNonce(), report](Sqlite::Connection &connection) {
+            QByteArray payload = exportPayload(connection, [&report](double done) { report(done); });
+            QByteArray file = ZovBackupCodec::encrypt(payload, nonce);
+            report(1);
+            return file;
         })
+        // The dialog must open on the user-interface thread, so the rest is continued there
+        // rather than wherever the work finished. From here on the export waits on the user:
+        // its progress is over.
         .then(QCoreApplication::instance(),
-            [dialogs](const QByteArray &file) {
+            [dialogs, promise](const QByteArray &file) {
+                promise->setProgressRange(0, 0);
                 return dialogs->saveFile(QStringLiteral("Esporta database"),
                     QStringLiteral("velmora_backup.zov"), zovFilter, file);
             })
-        .unwrap();
+        .unwrap()
+        .then([promise](QFuture<bool> saved) {
+            try {
+                // A link cancelled without a failure (the app closing) leaves no outcome.
+                if (saved.isCanceled()) {
+                    saved.waitForFinished();
+                    throw std::runtime_error("esportazione interrotta");
+                }
+                promise->addResult(saved.result());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    return exported;
 }
 
 QFuture<bool> DatabaseBackupService::importDatabase()
@@ -280,8 +310,20 @@ int DatabaseBackupService::mergePayload(
     return mergeBackup(connection, BackupPayload(payload), clock);
 }
 
-QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection)
+QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection, const Progress &progress)
 {
+    // Progress goes by rows, counted first: a count costs little next to reading every row.
+    qint64 total = 0;
+    for (const char *table : tables) {
+        Sqlite::Statement count = connection.prepare(sql({ "SELECT COUNT(*) FROM ", table }));
+        if (count.step())
+            total += count.int64(0);
+    }
+    qint64 read = 0;
+    const auto advance = [&](double share) {
+        if (progress)
+            progress(share);
+    };
     Json payload = Json::object();
     payload["format"] = 1;
     for (const char *table : tables) {
@@ -293,10 +335,15 @@ QByteArray DatabaseBackupService::exportPayload(Sqlite::Connection &connection)
                     failNotUtf8(connection, table, row);
             }
             rows.push_back(encodeRow(row));
+            // Every 64 rows: often enough for a bar, rarely enough to cost nothing.
+            if (++read % 64 == 0)
+                advance(rowsShare * double(read) / double(total));
         });
         payload[table] = std::move(rows);
     }
+    advance(rowsShare);
     const std::string text = payload.dump();
+    advance(rowsShare + textShare);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -32,7 +32,9 @@ public:
     // How far a long operation has come, from 0 to 1; called on whichever thread does the work.
     using Progress = std::function<void(double)>;
 
-    // True when the file was written, false when the save dialog was cancelled.
+    // True when the file was written, false when the save dialog was cancelled. The future
+    // reports progress from 0 to progressMaximum while the payload is read and sealed away from
+    // the calling thread; its progress range is emptied once the save dialog opens.
     QFuture<bool> exportDatabase();
     // True when a backup was merged, false when the open dialog was cancelled. Once a file is
     // chosen, the future reports progress from 0 to progressMaximum while the file is opened,
@@ -43,7 +45,7 @@ public:
     QFuture<int> mergeBackup(const Json &payload);
 
     // Every table as the payload's JSON text (compact, UTF-8).
-    static QByteArray exportPayload(Sqlite::Connection &connection);
+    static QByteArray exportPayload(Sqlite::Connection &connection, const Progress &progress = {});
     // Reads a payload's text and merges it: the whole import once the file is opened.
     static int mergePayload(Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock);
     static int mergeBackup(Sqlite::Connection &connection, const BackupPayload &payload, const Clock &clock,

@@ -1,5 +1,5 @@
-// Not a test: imports a large backup through the home screen in a real window and reports the
-// longest time the window went without a new frame meanwhile. Every frame asks for the next, so
+// Not a test: imports a large backup through the home screen in a real window, then exports the
+// database again, and reports the longest time the window went without a new frame meanwhile. Every frame asks for the next, so
 // a gap longer than a frame or two means the window's thread was busy. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/e2e/import_frame_gaps <file.zov> [shot.png]
 // (backup_import_probe writes large backups).
@@ -29,12 +29,13 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     qint64 lastFrame = -1;
-    // Until the outcome is shown, and then while the list is reloaded and drawn.
-    qint64 longestGap[2] = { 0, 0 };
-    qint64 longestGapAt[2] = { 0, 0 };
+    // Until the outcome is shown, then while the list is reloaded and drawn, then the export.
+    qint64 longestGap[3] = { 0, 0, 0 };
+    qint64 longestGapAt[3] = { 0, 0, 0 };
     int phase = 0;
     int frames = 0;
     bool barShown = false;
+    bool exportBarShown = false;
     bool measuring = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = clock.elapsed();
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
         }
         lastFrame = now;
         ++frames;
+        if (phase == 2 && app.find(QStringLiteral("backup-progress")))
+            exportBarShown = true;
         if (!barShown && app.find(QStringLiteral("backup-progress"))) {
             barShown = true;
             // A picture of the bar as it first shows, when asked for one.
@@ -66,16 +69,31 @@ int main(int argc, char **argv)
     app.click(app.find(QStringLiteral("import-database-button")));
     const bool finished = app.waitFor([&] { return !snackText().isEmpty(); }, 600000);
     const qint64 imported = clock.elapsed();
+    const QString importMessage = snackText();
     phase = 1;
     // The reloaded list is part of what the user waits for.
     app.waitFor([&] { return !app.findAll(QStringLiteral("athlete-card")).isEmpty(); }, 60000);
     QTest::qWait(300);
+    const qint64 listShown = clock.elapsed();
+
+    phase = 2;
+    app.dialogs.saveAnswers = { true };
+    const qint64 exportStart = clock.elapsed();
+    app.click(app.find(QStringLiteral("export-database-button")));
+    const bool exported
+        = app.waitFor([&] { return snackText() == QStringLiteral("Database esportato"); }, 600000);
+    const qint64 exportEnd = clock.elapsed();
     measuring = false;
+    std::printf("export %.2f s; longest gap between frames %lld ms (ending %.2f s in); progress bar "
+                "shown: %s; file %lld bytes\n",
+        double(exportEnd - exportStart) / 1000.0, longestGap[2], double(longestGapAt[2] - exportStart) / 1000.0,
+        exportBarShown ? "yes" : "no",
+        app.dialogs.calls.empty() ? 0LL : qint64(app.dialogs.calls.back().bytes.size()));
     std::printf("%s\nimport %.2f s, list shown %.2f s; %d frames; longest gap between frames %lld ms "
                 "(ending %.2f s in) during the import, %lld ms (ending %.2f s in) while the list was "
                 "reloaded; progress bar shown: %s\n",
-        qPrintable(snackText()), double(imported - start) / 1000.0, double(clock.elapsed() - start) / 1000.0,
+        qPrintable(importMessage), double(imported - start) / 1000.0, double(listShown - start) / 1000.0,
         frames, longestGap[0], double(longestGapAt[0] - start) / 1000.0, longestGap[1],
         double(longestGapAt[1] - start) / 1000.0, barShown ? "yes" : "no");
-    return finished ? 0 : 1;
+    return finished && exported ? 0 : 1;
 }

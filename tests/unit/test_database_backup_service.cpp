@@ -407,6 +407,36 @@ TEST(DatabaseBackupExport, WritesTheWholeDatabaseAsOneSealedCompactPayload)
     EXPECT_TRUE(logoSeen);
 }
 
+// The export reports how far the payload has come, up to the end, before the save dialog
+// opens; while the dialog is open there is no progress to show.
+TEST(DatabaseBackupExport, ReportsProgressUpToTheEndThenLeavesItToTheDialog)
+{
+    Installation source;
+    ASSERT_TRUE(source.importFile(fixtureFile()));
+    source.dialogs.saveAnswers.push_back(true);
+    QSemaphore started;
+    const QFuture<void> held
+        = source.db.database->run([&started](Sqlite::Connection &) { started.acquire(); });
+    const QFuture<bool> exported = source.service.exportDatabase();
+    QFutureWatcher<bool> watcher;
+    std::vector<int> values;
+    std::vector<std::pair<int, int>> ranges;
+    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged,
+        [&values](int value) { values.push_back(value); });
+    QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged,
+        [&](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
+    watcher.setFuture(exported);
+    started.release();
+    await(held);
+    EXPECT_TRUE(await(exported));
+    ASSERT_TRUE(waitUntil([&] { return !ranges.empty() && ranges.back() == std::pair(0, 0); }));
+    EXPECT_EQ(ranges.front(), std::pair(0, DatabaseBackupService::progressMaximum));
+    const auto end = std::find(values.begin(), values.end(), DatabaseBackupService::progressMaximum);
+    ASSERT_NE(end, values.end()) << "the progress reaches the end";
+    EXPECT_TRUE(std::is_sorted(values.begin(), end));
+    EXPECT_EQ(source.dialogs.calls.size(), 2u) << "the dialog opened once the payload was sealed";
+}
+
 TEST(DatabaseBackupExport, CancelReturnsFalseAndAFailedWriteIsTheExportsError)
 {
     Installation source;

@@ -89,7 +89,7 @@ Page {
         value: page.home.backupProgress
         Material.accent: Theme.primary
         Accessible.role: Accessible.ProgressBar
-        Accessible.name: "Avanzamento dell’importazione"
+        Accessible.name: "Avanzamento del backup"
     }
 
     BusyIndicator {

@@ -95,8 +95,12 @@ void HomeDatabaseActions::followProgress(const QFuture<bool> &action)
     const auto update = [this, watcher, deadline, clock] {
         const int minimum = watcher->progressMinimum();
         const int maximum = watcher->progressMaximum();
-        if (maximum <= minimum)
+        // No range yet, or none any more: the action waits on the user (a dialog), not on work.
+        if (maximum <= minimum) {
+            deadline->stop();
+            setProgress(0, false);
             return;
+        }
         if (!clock->isValid()) {
             clock->start();
             deadline->start();
