@@ -67,8 +67,7 @@ public:
             } catch (...) {
                 promise->setException(std::current_exception());
             }
-            HandOver::sent(&HandOver::finishedFutures);
-            promise->finish();
+            HandOver::finish(*promise);
         });
         return future;
     }

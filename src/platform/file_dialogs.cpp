@@ -48,8 +48,7 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
             promise->setException(
                 std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
         }
-        HandOver::sent(&HandOver::finishedFutures);
-        promise->finish();
+        HandOver::finish(*promise);
     });
     return read;
 }

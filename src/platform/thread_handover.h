@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -58,6 +59,13 @@ inline void received([[maybe_unused]] const void *channel)
 inline const char finishedFutures = 0;
 // The channel of the jobs queued on the thread pool.
 inline const char poolJobs = 0;
+
+// Finishes `promise` on the thread that did its work, sending the work on the futures' channel.
+template<typename T> void finish(QPromise<T> &promise)
+{
+    sent(&finishedFutures);
+    promise.finish();
+}
 
 // The object a worker thread's jobs are posted to, with `post()`: each job is received from
 // the thread's queue before it runs.

@@ -28,8 +28,7 @@ template<typename Work> auto inBackground(Work work) -> QFuture<decltype(work())
         } catch (...) {
             promise->setException(std::current_exception());
         }
-        HandOver::sent(&HandOver::finishedFutures);
-        promise->finish();
+        HandOver::finish(*promise);
     });
     return future;
 }

@@ -7,6 +7,7 @@
 #include "models/utf8.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/thread_handover.h"
 #include "repositories/settings_repository.h"
 #include "services/backup_merge_rules.h"
 #include "services/backup_payload.h"
@@ -209,7 +210,7 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
             } catch (...) {
                 promise->setException(std::current_exception());
             }
-            promise->finish();
+            HandOver::finish(*promise);
         });
     return exported;
 }
@@ -227,7 +228,7 @@ QFuture<bool> DatabaseBackupService::importDatabase()
             promise->setException(failure);
         else if (outcome)
             promise->addResult(*outcome);
-        promise->finish();
+        HandOver::finish(*promise);
     };
     const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
 

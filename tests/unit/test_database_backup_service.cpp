@@ -407,6 +407,31 @@ TEST(DatabaseBackupExport, WritesTheWholeDatabaseAsOneSealedCompactPayload)
     EXPECT_TRUE(logoSeen);
 }
 
+// The progress a backup action reports, watched from its start: the database worker is held
+// until the watcher is set, so that no step of the work goes unseen.
+struct ProgressWatch
+{
+    ProgressWatch(Installation &installation, const std::function<QFuture<bool>()> &start)
+    {
+        QSemaphore started;
+        const QFuture<void> held
+            = installation.db.database->run([&started](Sqlite::Connection &) { started.acquire(); });
+        action = start();
+        QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged,
+            [this](int value) { values.push_back(value); });
+        QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged,
+            [this](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
+        watcher.setFuture(action);
+        started.release();
+        await(held);
+    }
+
+    QFuture<bool> action;
+    std::vector<int> values;
+    std::vector<std::pair<int, int>> ranges;
+    QFutureWatcher<bool> watcher;
+};
+
 // The export reports how far the payload has come, up to the end, before the save dialog
 // opens; while the dialog is open there is no progress to show.
 TEST(DatabaseBackupExport, ReportsProgressUpToTheEndThenLeavesItToTheDialog)
@@ -414,20 +439,10 @@ TEST(DatabaseBackupExport, ReportsProgressUpToTheEndThenLeavesItToTheDialog)
     Installation source;
     ASSERT_TRUE(source.importFile(fixtureFile()));
     source.dialogs.saveAnswers.push_back(true);
-    QSemaphore started;
-    const QFuture<void> held
-        = source.db.database->run([&started](Sqlite::Connection &) { started.acquire(); });
-    const QFuture<bool> exported = source.service.exportDatabase();
-    QFutureWatcher<bool> watcher;
-    std::vector<int> values;
-    std::vector<std::pair<int, int>> ranges;
-    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged,
-        [&values](int value) { values.push_back(value); });
-    QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged,
-        [&](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
-    watcher.setFuture(exported);
-    started.release();
-    await(held);
+    ProgressWatch progress(source, [&] { return source.service.exportDatabase(); });
+    const QFuture<bool> &exported = progress.action;
+    const std::vector<int> &values = progress.values;
+    const std::vector<std::pair<int, int>> &ranges = progress.ranges;
     EXPECT_TRUE(await(exported));
     ASSERT_TRUE(waitUntil([&] { return !ranges.empty() && ranges.back() == std::pair(0, 0); }));
     EXPECT_EQ(ranges.front(), std::pair(0, DatabaseBackupService::progressMaximum));
@@ -739,17 +754,9 @@ TEST(DatabaseBackupImport, ReportsProgressUpToTheEnd)
 {
     Installation local;
     local.dialogs.openAnswers.push_back(fixtureFile());
-    QSemaphore started;
-    const QFuture<void> held
-        = local.db.database->run([&started](Sqlite::Connection &) { started.acquire(); });
-    const QFuture<bool> imported = local.service.importDatabase();
-    QFutureWatcher<bool> watcher;
-    std::vector<int> values;
-    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged,
-        [&values](int value) { values.push_back(value); });
-    watcher.setFuture(imported);
-    started.release();
-    await(held);
+    ProgressWatch progress(local, [&] { return local.service.importDatabase(); });
+    const QFuture<bool> &imported = progress.action;
+    const std::vector<int> &values = progress.values;
     EXPECT_TRUE(await(imported));
     ASSERT_TRUE(waitUntil(
         [&] { return !values.empty() && values.back() == DatabaseBackupService::progressMaximum; }));
