@@ -1,18 +1,21 @@
 #include "app/app_composition.h"
 #include "bench_sheets.h"
 #include "data/assessment_definitions.h"
+#include "database/app_database.h"
 #include "models/branding_settings.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_service.h"
 #include "screens/editor/athlete_form_page_state.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/unsaved_edits.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -109,7 +112,11 @@ struct Editor
     NativePrintService printer;
     SheetPtr sheet = fullSheet();
     std::shared_ptr<SheetPhotos> photos = std::make_shared<SheetPhotos>();
-    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, printer, *photos };
+    // Edits are only recorded as unsaved here: the database is never opened.
+    QTemporaryDir folder;
+    AppDatabase database { [path = folder.filePath(QStringLiteral("velmora.sqlite"))] { return path; } };
+    UnsavedEdits unsaved { database };
+    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, printer, *photos, unsaved };
     // Declared last, so the window goes before the state its QML refers to.
     Scene scene { photos };
 

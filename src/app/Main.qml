@@ -8,6 +8,7 @@ ApplicationWindow {
 
     required property VelmoraApp app
     required property HomeScreenState home
+    required property QuitGuard quitGuard
 
     width: 1280
     height: 800
@@ -23,6 +24,16 @@ ApplicationWindow {
     Material.accent: Theme.primary
     Material.background: Theme.windowBackground
     Material.foreground: Theme.onSurface
+
+    // The close button, Alt+F4 and Ctrl+Q: the window goes at once, and what is typed is
+    // stored on the way out; only a save that is known to fail holds it, to ask.
+    onClosing: close => close.accepted = window.quitGuard.mayClose()
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: window.close()
+    }
 
     StackView {
         id: stack
@@ -85,5 +96,9 @@ ApplicationWindow {
                 stack.pop()
         }
         function onMessageRequested(text) { snackBar.show(text) }
+    }
+    Connections {
+        target: window.quitGuard
+        function onConfirmationRequested(request) { window.openDialog(confirmDialog, { request: request }) }
     }
 }

@@ -1,9 +1,11 @@
 #include "app/app_composition.h"
 
+#include "app/quit_guard.h"
 #include "app/velmora_app.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/database_backup_service.h"
+#include "services/unsaved_edits.h"
 #include "services/zov_backup_codec.h"
 #include "theme/theme.h"
 
@@ -17,8 +19,10 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
     , codec(std::make_unique<ZovBackupCodec>(random))
     , backupService(std::make_unique<DatabaseBackupService>(database, *codec, fileDialogs, clock))
     , photos(std::make_shared<SheetPhotos>())
-    , home(std::make_unique<HomeScreenState>(
-          *app, HomeServices { database, fileDialogs, clock, *backupService, *photos, printer }))
+    , unsavedEdits(std::make_unique<UnsavedEdits>(database))
+    , quitGuard(std::make_unique<QuitGuard>(*unsavedEdits))
+    , home(std::make_unique<HomeScreenState>(*app,
+          HomeServices { database, fileDialogs, clock, *backupService, *photos, printer, *unsavedEdits }))
 { }
 
 AppComposition::~AppComposition() = default;
@@ -27,7 +31,8 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
 {
     engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider(photos));
     engine.setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue(app.get()) },
-        { QStringLiteral("home"), QVariant::fromValue(home.get()) } });
+        { QStringLiteral("home"), QVariant::fromValue(home.get()) },
+        { QStringLiteral("quitGuard"), QVariant::fromValue(quitGuard.get()) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;

@@ -8,9 +8,11 @@ class DatabaseBackupService;
 class FileDialogs;
 class HomeScreenState;
 class PrintService;
+class QuitGuard;
 class QQmlApplicationEngine;
 class RandomSource;
 class SheetPhotos;
+class UnsavedEdits;
 class VelmoraApp;
 class ZovBackupCodec;
 
@@ -30,6 +32,8 @@ struct AppComposition
     std::unique_ptr<ZovBackupCodec> codec;
     std::unique_ptr<DatabaseBackupService> backupService;
     std::shared_ptr<SheetPhotos> photos;
+    std::unique_ptr<UnsavedEdits> unsavedEdits;
+    std::unique_ptr<QuitGuard> quitGuard;
     // Declared last: the screen goes first.
     std::unique_ptr<HomeScreenState> home;
 };

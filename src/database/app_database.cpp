@@ -61,6 +61,12 @@ QFuture<void> AppDatabase::connection()
     return run([](Sqlite::Connection &) {});
 }
 
+QString AppDatabase::filePath() const
+{
+    const std::lock_guard lock(m_pathMutex);
+    return m_path;
+}
+
 void AppDatabase::waitForIdle()
 {
     Q_ASSERT(QThread::currentThread() != &m_thread);
@@ -92,6 +98,8 @@ Sqlite::Connection &AppDatabase::openedConnection(quint64 sequence)
         std::rethrow_exception(m_openFailure);
     try {
         m_connection = Schema::openDatabase(m_resolvePath());
+        const std::lock_guard lock(m_pathMutex);
+        m_path = m_connection->path();
     } catch (...) {
         m_failedUpTo = m_issued.load();
         m_openFailure = std::current_exception();

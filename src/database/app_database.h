@@ -41,6 +41,10 @@ public:
     // whole rather than being cut off by the exit. Not to be called on the worker.
     void waitForIdle();
 
+    // The file the connection opened last; empty until the first opening has succeeded.
+    // Callable from any thread.
+    QString filePath() const;
+
     // Runs `work(connection)` on the worker; the future carries its result or exception.
     template<typename F> auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
     {
@@ -85,4 +89,6 @@ private:
     std::unique_ptr<Sqlite::Connection> m_connection;
     quint64 m_failedUpTo = 0;
     std::exception_ptr m_openFailure;
+    mutable std::mutex m_pathMutex;
+    QString m_path;
 };

@@ -209,3 +209,70 @@ nlohmann::ordered_json AthleteSheet::toJson() const
     json["isImported"] = m_isImported;
     return json;
 }
+
+std::optional<AthleteSheet> AthleteSheet::fromJson(const nlohmann::ordered_json &json)
+{
+    auto text = [](const nlohmann::ordered_json &value) -> std::optional<QString> {
+        if (!value.is_string())
+            return std::nullopt;
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    };
+    auto member = [&json](const char *name) -> const nlohmann::ordered_json & {
+        static const nlohmann::ordered_json missing;
+        const auto it = json.find(name);
+        return it == json.end() ? missing : *it;
+    };
+    if (!json.is_object())
+        return std::nullopt;
+    const auto id = text(member("id"));
+    const auto created = text(member("createdAt"));
+    const auto updated = text(member("updatedAt"));
+    const auto authorFirst = text(member("authorFirstName"));
+    const auto authorLast = text(member("authorLastName"));
+    const auto createdAt = created ? LocalDateTime::parse(*created) : std::nullopt;
+    const auto updatedAt = updated ? LocalDateTime::parse(*updated) : std::nullopt;
+    const auto &fieldsJson = member("fields");
+    const auto &checksJson = member("checks");
+    const auto &assessmentsJson = member("assessments");
+    const auto &photoJson = member("photo");
+    const auto &importedJson = member("isImported");
+    if (!id || id->isEmpty() || !createdAt || !updatedAt || !authorFirst || !authorLast
+        || !fieldsJson.is_object() || !checksJson.is_object() || !assessmentsJson.is_object()
+        || !(photoJson.is_null() || photoJson.is_string()) || !importedJson.is_boolean())
+        return std::nullopt;
+
+    Init init { .id = *id, .createdAt = *createdAt, .updatedAt = *updatedAt, .fields = {} };
+    for (const auto &[key, value] : fieldsJson.items()) {
+        const auto fieldText = text(value);
+        if (!fieldText)
+            return std::nullopt;
+        init.fields.insertOrAssign(QString::fromStdString(key), *fieldText);
+    }
+    for (const auto &[key, value] : checksJson.items()) {
+        if (!value.is_boolean())
+            return std::nullopt;
+        init.checks.insertOrAssign(QString::fromStdString(key), value.get<bool>());
+    }
+    for (const auto &[key, value] : assessmentsJson.items()) {
+        if (!value.is_object() || !value.contains("score") || !value["score"].is_number_integer())
+            return std::nullopt;
+        const auto priority = value.contains("priority") ? text(value["priority"]) : std::nullopt;
+        const auto notes = value.contains("notes") ? text(value["notes"]) : std::nullopt;
+        if (!priority || !notes)
+            return std::nullopt;
+        init.assessments.insertOrAssign(
+            QString::fromStdString(key), AssessmentEntry { value["score"].get<int>(), *priority, *notes });
+    }
+    if (photoJson.is_string()) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            QByteArray::fromStdString(photoJson.get_ref<const std::string &>()),
+            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        init.photoBytes = *decoded;
+    }
+    init.authorFirstName = *authorFirst;
+    init.authorLastName = *authorLast;
+    init.isImported = importedJson.get<bool>();
+    return AthleteSheet(std::move(init));
+}

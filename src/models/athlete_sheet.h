@@ -85,6 +85,9 @@ public:
     LocalDateTime sheetDate() const;
     QString authorName() const;
     nlohmann::ordered_json toJson() const;
+    // The sheet that toJson() wrote; none when `json` is not one whole (a field of the wrong
+    // type, a date that does not parse, a photo that is not base64).
+    static std::optional<AthleteSheet> fromJson(const nlohmann::ordered_json &json);
 
     // Lower-cased display name, trimmed lower-cased surname and first name: what the
     // home grid searches and sorts by. Cached until a field changes.

@@ -41,6 +41,9 @@ class ConfirmationRequest : public QObject
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString text READ text CONSTANT)
     Q_PROPERTY(QString confirmLabel READ confirmLabel CONSTANT)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
+    // False for a question that only its two buttons answer (no Escape, no click outside).
+    Q_PROPERTY(bool dismissible READ dismissible CONSTANT)
 
 public:
     ConfirmationRequest(QString title, QString text, QString confirmLabel, QObject *parent = nullptr);
@@ -48,6 +51,10 @@ public:
     QString title() const { return m_title; }
     QString text() const { return m_text; }
     QString confirmLabel() const { return m_confirmLabel; }
+    QString cancelLabel() const { return m_cancelLabel; }
+    void setCancelLabel(const QString &label) { m_cancelLabel = label; }
+    bool dismissible() const { return m_dismissible; }
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     QFuture<bool> answer() { return m_answer.future(); }
     Q_INVOKABLE void respond(bool yes);
 
@@ -55,6 +62,8 @@ private:
     QString m_title;
     QString m_text;
     QString m_confirmLabel;
+    QString m_cancelLabel = QStringLiteral("Annulla");
+    bool m_dismissible = true;
     QPromise<bool> m_answer;
     bool m_done = false;
 };

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Velmora
 
-// A question answered with "Annulla" or the confirming action; a click outside answers no.
+// A question answered with "Annulla" (or the request's own word) or the confirming action;
+// a click outside answers no where the request allows it.
 ModalDialog {
     id: dialog
 
@@ -11,6 +12,7 @@ ModalDialog {
     // Read once: the request goes away as soon as it is answered.
     readonly property string question: dialog.request ? dialog.request.text : ""
     readonly property string confirmLabel: dialog.request ? dialog.request.confirmLabel : ""
+    readonly property string cancelLabel: dialog.request ? dialog.request.cancelLabel : "Annulla"
 
     function answer(yes) {
         if (dialog.request)
@@ -20,6 +22,7 @@ ModalDialog {
 
     objectName: "confirm-dialog"
     title: dialog.request ? dialog.request.title : ""
+    dismissible: dialog.request ? dialog.request.dismissible : true
     implicitWidth: 400
     onClosed: answer(false)
     // The focus starts on "Annulla": Enter right away, like Escape, deletes nothing.
@@ -38,7 +41,7 @@ ModalDialog {
             id: cancelButton
             objectName: "confirm-cancel-button"
             variant: "text"
-            text: "Annulla"
+            text: dialog.cancelLabel
             onClicked: dialog.answer(false)
         }
         AppButton {

@@ -33,4 +33,5 @@ QtObject {
     readonly property string tableChart: "\ue265"
     readonly property string trackChanges: "\ue8e1"
     readonly property string upload: "\uf09b"
+    readonly property string warning: "\ue002"
 }

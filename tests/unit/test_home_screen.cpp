@@ -6,12 +6,13 @@
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/database_backup_service.h"
+#include "services/unsaved_edits.h"
 #include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -240,8 +241,9 @@ protected:
     DatabaseBackupService backupService { *db.database, codec, dialogs, clock };
     SheetPhotos photos;
     ScriptedPrintService printer;
+    UnsavedEdits unsavedEdits { *db.database };
     HomeScreenState home { app,
-        HomeServices { *db.database, dialogs, clock, backupService, photos, printer } };
+        HomeServices { *db.database, dialogs, clock, backupService, photos, printer, unsavedEdits } };
     AthleteRepository repository { *db.database };
 
     std::vector<QString> events;
@@ -336,7 +338,8 @@ TEST_F(HomeScreenTest, TypingIsStoredOnceAfterThePauseAndEditsMadeDuringASaveByT
     QObject::connect(editor, &AthleteFormPageState::saveRequested, [&saves] { ++saves; });
     const auto stored = [&](const char *key) {
         return query(db.path,
-            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'").arg(QLatin1String(key)));
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'")
+                .arg(QLatin1String(key)));
     };
 
     // Keystrokes 150 ms apart: the burst lasts longer than the pause before a save.

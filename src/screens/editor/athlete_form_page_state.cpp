@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/unsaved_edits.h"
 
 #include <algorithm>
 
@@ -112,7 +113,8 @@ void AssessmentListModel::setNotes(int row, const QString &notes)
 }
 
 AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding,
-    const Clock &clock, FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, QObject *parent)
+    const Clock &clock, FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos,
+    UnsavedEdits &unsavedEdits, QObject *parent)
     : PageRequest(parent)
     , m_sheet(std::move(sheet))
     , m_brandingTitle(branding.title())
@@ -120,6 +122,7 @@ AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSetting
     , m_clock(clock)
     , m_fileDialogs(fileDialogs)
     , m_photos(photos)
+    , m_unsavedEdits(unsavedEdits)
     , m_fundamentals(*this, fundamentalsDefinitions)
     , m_execution(*this, executionDefinitions)
     , m_mental(*this, mentalDefinitions)
@@ -209,6 +212,7 @@ void AthleteFormPageState::setCheck(const QString &key, bool value)
 void AthleteFormPageState::changed()
 {
     m_sheet->touch(m_clock);
+    m_unsavedEdits.edited(m_sheet);
     if (!m_disposed)
         m_saveTimer.start();
 }

@@ -17,6 +17,7 @@ class Clock;
 class FileDialogs;
 class PrintService;
 class SheetPhotos;
+class UnsavedEdits;
 
 // The rows of one assessment section: each catalogue item with its entry in the sheet.
 // A score or a priority notifies its own row and role; notes notify nothing, so the
@@ -62,7 +63,9 @@ private:
 
 // The editor page of one sheet. It writes every edit straight into the very sheet of the
 // home screen's list, and asks for it to be stored (saveRequested) 450 ms after the last
-// change, at once on "Salva", and once more when the page goes away.
+// change, at once on "Salva", and once more when the page goes away. Every edit also puts
+// the sheet in the list of unsaved edits at once, which stores it on any way out of the
+// program, even one that never lets the page go away.
 class AthleteFormPageState : public PageRequest
 {
     Q_OBJECT
@@ -88,7 +91,8 @@ public:
     static constexpr int sectionCount = 5;
 
     AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
-        FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, QObject *parent = nullptr);
+        FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, UnsavedEdits &unsavedEdits,
+        QObject *parent = nullptr);
     ~AthleteFormPageState() override;
 
     const SheetPtr &sheet() const { return m_sheet; }
@@ -158,6 +162,7 @@ private:
     const Clock &m_clock;
     FileDialogs &m_fileDialogs;
     SheetPhotos &m_photos;
+    UnsavedEdits &m_unsavedEdits;
     int m_sectionIndex = 0;
     std::vector<SheetPtr> m_athleteSheets;
     SheetPtr m_previousSheet;

@@ -99,8 +99,55 @@ Page {
         Material.accent: Theme.primary
     }
 
+    // Edits that could not be stored yet, held until the fault clears (their editor may be
+    // closed already): said here until they are stored.
+    Rectangle {
+        id: unsavedBanner
+        objectName: "unsaved-edits-banner"
+        readonly property bool shown: page.home.unsavedEdits.failing && page.home.unsavedEdits.count > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: unsavedBanner.shown ? bannerRow.implicitHeight + 16 : 0
+        visible: unsavedBanner.shown
+        color: Theme.errorContainer
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: unsavedText.text
+
+        RowLayout {
+            id: bannerRow
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 12
+
+            IconGlyph {
+                glyph: Icons.warning
+                color: Theme.onErrorContainer
+            }
+            Label {
+                id: unsavedText
+                objectName: "unsaved-edits-text"
+                Layout.fillWidth: true
+                text: page.home.unsavedEdits.summary
+                wrapMode: Text.Wrap
+                font: Theme.bodyMedium
+                color: Theme.onErrorContainer
+            }
+            AppButton {
+                objectName: "unsaved-edits-retry-button"
+                variant: "text"
+                text: "Riprova"
+                onClicked: page.home.unsavedEdits.retry()
+            }
+        }
+    }
+
     Loader {
-        anchors.fill: parent
+        anchors.top: unsavedBanner.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         active: !page.home.loading
         sourceComponent: HomeAthleteGrid {
             home: page.home

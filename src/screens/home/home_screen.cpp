@@ -1,12 +1,17 @@
 #include "screens/home/home_screen.h"
 
+#include "database/app_database.h"
+#include "models/athlete_progress.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/unsaved_edits.h"
 
+#include <QFileInfo>
+#include <QPromise>
 #include <algorithm>
 #include <iterator>
 
@@ -57,12 +62,90 @@ QFuture<void> HomeScreenState::load()
     });
     return Async::on(this, loaded).then([this, query](Loaded loaded) {
         m_sheets = std::move(loaded.sheets);
+        const bool first = m_loading;
         if (m_loading) {
             m_loading = false;
             emit loadingChanged();
         }
         rebuild(std::move(loaded.groups), query);
+        if (first)
+            offerRecovery();
     });
+}
+
+QFuture<void> HomeScreenState::offerRecovery()
+{
+    UnsavedEdits &unsaved = m_services.unsavedEdits;
+    const QString path = unsaved.recoveryFilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QtFuture::makeReadyFuture();
+    // Read off the window's thread: the file holds whole sheets, photos included.
+    auto promise = std::make_shared<QPromise<std::vector<AthleteSheet>>>();
+    promise->start();
+    QFuture<std::vector<AthleteSheet>> read = promise->future();
+    HandOver::startOnPool([promise, path] {
+        promise->addResult(UnsavedEdits::readRecoveryFile(path));
+        HandOver::finish(*promise);
+    });
+    return Async::on(this, read)
+        .then([this](std::vector<AthleteSheet> sheets) -> QFuture<void> {
+            if (sheets.empty())
+                return QtFuture::makeReadyFuture();
+            m_services.unsavedEdits.setOffered(sheets);
+            QStringList names;
+            for (const AthleteSheet &sheet : sheets)
+                names.append(sheet.displayName() + QStringLiteral(" (")
+                    + AthleteProgress::displayDate(sheet.sheetDate().date()) + QLatin1Char(')'));
+            const QString what = sheets.size() == 1
+                ? QStringLiteral("Alla chiusura precedente non è stato possibile salvare le modifiche di una "
+                                 "scheda: ")
+                : QStringLiteral("Alla chiusura precedente non è stato possibile salvare le modifiche di %1 "
+                                 "schede: ")
+                      .arg(sheets.size());
+            auto *request = new ConfirmationRequest(QStringLiteral("Modifiche non salvate"),
+                what + names.join(QStringLiteral(", ")) + QStringLiteral(".\n\nRipristinarle ora?"),
+                QStringLiteral("Ripristina"), this);
+            request->setCancelLabel(QStringLiteral("Scarta"));
+            request->setDismissible(false);
+            QFuture<bool> answer = request->answer();
+            emit confirmationRequested(request);
+            return Async::on(this, answer)
+                .then([this, request, sheets = std::move(sheets)](bool restore) -> QFuture<void> {
+                    request->deleteLater();
+                    if (!restore) {
+                        m_services.unsavedEdits.offerAnswered();
+                        return QtFuture::makeReadyFuture();
+                    }
+                    return restoreRecovered(sheets);
+                })
+                .unwrap();
+        })
+        .unwrap();
+}
+
+QFuture<void> HomeScreenState::restoreRecovered(const std::vector<AthleteSheet> &sheets)
+{
+    // Each sheet replaces what is stored under its id, as a save from the editor would.
+    const std::vector<AthleteSheet> copies = sheets;
+    QFuture<void> restored = m_services.database.run([copies](Sqlite::Connection &connection) {
+        for (const AthleteSheet &sheet : copies)
+            AthleteRepository::save(connection, sheet);
+    });
+    return Async::on(this, restored)
+        .then([this](QFuture<void> done) -> QFuture<void> {
+            try {
+                done.waitForFinished();
+            } catch (const std::exception &error) {
+                // The file stays for the next start.
+                emit messageRequested(
+                    QStringLiteral("Ripristino non riuscito: ") + QString::fromUtf8(error.what()));
+                return QtFuture::makeReadyFuture();
+            }
+            m_services.unsavedEdits.offerAnswered();
+            emit messageRequested(QStringLiteral("Modifiche ripristinate"));
+            return load();
+        })
+        .unwrap();
 }
 
 QFuture<void> HomeScreenState::newSheet()
@@ -122,7 +205,7 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
     m_services.photos.publish(*sheet);
     auto *editor = new AthleteFormPageState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
-        m_services.printer, m_services.photos, this);
+        m_services.printer, m_services.photos, m_services.unsavedEdits, this);
     connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
     connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
     std::vector<SheetPtr> athleteSheets;
@@ -147,9 +230,10 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 
 QFuture<void> HomeScreenState::saveEdited(const SheetPtr &sheet)
 {
-    // The edits stay in memory after a failure and the next save writes them all, so one
-    // message per run of failures is enough: typing would otherwise repeat it at every pause.
-    return Async::on(this, m_repository.save(*sheet))
+    // The edits stay in memory after a failure, and in the list of unsaved edits, which
+    // stores them once the fault clears, editor open or not. One message per run of failures
+    // is enough: typing would otherwise repeat it at every pause.
+    return Async::on(this, m_services.unsavedEdits.store(sheet))
         .then([this] {
             m_saveFailureShown = false;
             rebuild();
@@ -227,6 +311,8 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
             std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
                 return std::find(list.begin(), list.end(), sheet) != list.end();
             });
+            for (const SheetPtr &sheet : list)
+                m_services.unsavedEdits.forget(sheet);
             rebuild();
             // Deleted one after another; the chain runs to its end even if the screen goes.
             QFuture<void> chain = QtFuture::makeReadyFuture();

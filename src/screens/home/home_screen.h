@@ -14,6 +14,7 @@
 #include "screens/page_requests.h"
 #include "screens/progress/athlete_progress_page_state.h"
 #include "screens/root_settings.h"
+#include "services/unsaved_edits.h"
 
 #include <QFuture>
 #include <QObject>
@@ -38,6 +39,8 @@ struct HomeServices
     // Where the photos of the sheets on show are published for the image provider.
     SheetPhotos &photos;
     PrintService &printer;
+    // The sheets whose edits are not stored yet; it outlives every editor.
+    UnsavedEdits &unsavedEdits;
 };
 
 // The home screen's state: the list of every sheet, held in memory and shared with the
@@ -53,6 +56,7 @@ class HomeScreenState : public QObject
     // A backup action that takes long enough to notice shows how far it has come.
     Q_PROPERTY(bool backupProgressShown READ backupProgressShown NOTIFY backupProgressChanged)
     Q_PROPERTY(double backupProgress READ backupProgress NOTIFY backupProgressChanged)
+    Q_PROPERTY(UnsavedEdits *unsavedEdits READ unsavedEdits CONSTANT)
 
 public:
     HomeScreenState(RootSettings &app, HomeServices services, QObject *parent = nullptr);
@@ -62,6 +66,7 @@ public:
     HomeAthleteGridModel *athletes() { return &m_grid; }
     bool backupProgressShown() const { return m_databaseActions.progressShown(); }
     double backupProgress() const { return m_databaseActions.progress(); }
+    UnsavedEdits *unsavedEdits() const { return &m_services.unsavedEdits; }
     const std::vector<SheetPtr> &sheets() const { return m_sheets; }
     const std::optional<Technician> &technician() const { return m_technician; }
     RootSettings &app() const { return m_app; }
@@ -74,6 +79,8 @@ public:
     // The progress page of the athlete of `sheets`; completes when the page has closed.
     QFuture<void> openProgress(const std::vector<SheetPtr> &sheets);
     QFuture<void> deleteSheets(const std::vector<SheetPtr> &sheets);
+    // Offers to bring back the edits that an earlier run could not store, when it left any.
+    QFuture<void> offerRecovery();
     static QString isoDate(const LocalDateTime &date);
 
     HomeTechnicianActions &technicianActions() { return m_technicianActions; }
@@ -116,6 +123,7 @@ private:
     void rebuild(std::vector<AthleteGroup> groups, const QString &query);
     void setTechnician(const Technician &technician) { m_technician = technician; }
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
+    QFuture<void> restoreRecovered(const std::vector<AthleteSheet> &sheets);
     // Stores a sheet that the editor changed; a failure is told once per run of failures.
     QFuture<void> saveEdited(const SheetPtr &sheet);
 
