@@ -47,8 +47,8 @@ void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet,
         const AssessmentEntry entry = entryOf(sheet, items[k].id);
         const QString item = QString::number(k + 1) + QStringLiteral(". ") + items[k].label.toString();
         names << QStringLiteral("l’elemento «%1»").arg(item);
-        rows << QStringList { item, entry.score == 0 ? QString() : QString::number(entry.score), entry.priority,
-            entry.notes };
+        rows << QStringList { item, entry.score == 0 ? QString() : QString::number(entry.score),
+            entry.priority, entry.notes };
         scores << entry.score;
     }
     // The title, the legend and the table open the section together.
@@ -67,8 +67,7 @@ void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet,
         pdfRadar(theme, scores),
     }) };
     blocks << extras;
-    document.addGroup(
-        documentPage(theme, section.navigationLabel.toString(), [blocks] { return blocks; }));
+    document.addGroup(documentPage(theme, section.navigationLabel.toString(), [blocks] { return blocks; }));
 }
 
 void addAssessmentPages(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet)

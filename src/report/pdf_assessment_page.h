@@ -16,5 +16,6 @@ void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet,
     const SheetVocabulary::SectionDefinition &section, std::span<const AssessmentDefinition> items,
     Report::BlockList extras);
 
-// Areas 2, 3 and 4, each from a fresh page.
+// Areas 2, 3 and 4, each from the page where the one before ended when its opening fits
+// there, from a fresh page otherwise.
 void addAssessmentPages(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet);

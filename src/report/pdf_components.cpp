@@ -306,9 +306,9 @@ BlockPtr twoColumns(ThemePtr theme, QList<LabelValue> pairs)
         row.append(
             i + 1 < pairs.size() ? pairCell(*theme, pairs[i + 1].first, pairs[i + 1].second) : emptyCell());
         rows.append(row);
-        names << (i + 1 < pairs.size() ? QStringLiteral("i campi %1 e %2")
-                                             .arg(quoted(pairs[i].first), quoted(pairs[i + 1].first))
-                                       : QStringLiteral("il campo ") + quoted(pairs[i].first));
+        names << (i + 1 < pairs.size()
+                ? QStringLiteral("i campi %1 e %2").arg(quoted(pairs[i].first), quoted(pairs[i + 1].first))
+                : QStringLiteral("il campo ") + quoted(pairs[i].first));
     }
     const QString tag
         = pairs.isEmpty() ? QStringLiteral("grid") : QStringLiteral("grid ") + pairs.front().first;

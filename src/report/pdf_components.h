@@ -22,7 +22,8 @@ BlockPtr textBox(ThemePtr theme, QString label, QString value);
 BlockPtr twoColumns(ThemePtr theme, QList<LabelValue> pairs);
 // `rowNames` name each row for the coach when it cannot be placed ("l’elemento «3. …»");
 // rows without a name are called by their number.
-BlockPtr genericTable(ThemePtr theme, QStringList headers, QList<QStringList> rows, QStringList rowNames = {});
+BlockPtr genericTable(
+    ThemePtr theme, QStringList headers, QList<QStringList> rows, QStringList rowNames = {});
 BlockPtr assessmentScaleLegend(ThemePtr theme);
 
 // Layout primitives.

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -10,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 using namespace Report;
 
@@ -216,12 +216,16 @@ void PdfDocument::paint(const Laid &laid, QPagedPaintDevice &device)
     // and paper of another size the whole page fitted and centred on it.
     const qreal scale = device.logicalDpiX() / 72.0;
     const QSizeF paper = device.pageLayout().paintRect(QPageLayout::Point).size();
-    qreal fit = std::min(paper.width() / ReportPage::paperWidth, paper.height() / ReportPage::paperHeight);
-    // A4 itself, given in whole millimetres, must come out at exactly its own size.
-    if (!(fit > 0) || std::abs(fit - 1) < 0.001)
-        fit = 1;
-    const QPointF offset((paper.width() - ReportPage::paperWidth * fit) / 2,
-        (paper.height() - ReportPage::paperHeight * fit) / 2);
+    qreal fit = 1;
+    QPointF offset;
+    if (!paper.isEmpty()) {
+        fit = std::min(paper.width() / ReportPage::paperWidth, paper.height() / ReportPage::paperHeight);
+        // A4 itself, given in whole millimetres, must come out at exactly its own size.
+        if (std::abs(fit - 1) < 0.001)
+            fit = 1;
+        offset = QPointF((paper.width() - ReportPage::paperWidth * fit) / 2,
+            (paper.height() - ReportPage::paperHeight * fit) / 2);
+    }
     const int pageCount = int(laid.pages.size());
     for (int i = 0; i < pageCount; ++i) {
         if (i > 0 && !device.newPage())

@@ -102,7 +102,7 @@ private:
     qreal m_footerHeight = 0;
 };
 
-// One section of the report: its blocks flow from a fresh page. `section` is the name the
+// One section of the report: its blocks flow on after the section before it. `section` is the name the
 // editor gives the section ("Anagrafica"), for messages to the coach.
 struct PageGroup
 {

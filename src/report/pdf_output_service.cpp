@@ -88,9 +88,8 @@ QFuture<void> PdfOutputService::savePdf(const AthleteSheet &sheet, const std::op
         = inBackground([sheet = AthleteSheet(sheet), logo] { return PdfExportService().build(sheet, logo); });
     FileDialogs *dialogs = &m_dialogs;
     return Async::on(m_context, built)
-        .then([dialogs, name = pdfExportFileName(sheet)](const QByteArray &bytes) {
-            return saveWhereChosen(dialogs, name, bytes);
-        })
+        .then([dialogs, name = pdfExportFileName(sheet)](
+                  const QByteArray &bytes) { return saveWhereChosen(dialogs, name, bytes); })
         .unwrap();
 }
 

@@ -129,8 +129,8 @@ private:
             newPage();
         if (height > room()) {
             // Name the slice that makes the difference, not a spacer or heading around it.
-            const auto tallest = std::max_element(atoms.begin(), atoms.end(),
-                [](const Atom &a, const Atom &b) { return a.height < b.height; });
+            const auto tallest = std::max_element(
+                atoms.begin(), atoms.end(), [](const Atom &a, const Atom &b) { return a.height < b.height; });
             tooTall(tallest == atoms.end() ? Atom {} : *tallest);
         }
         for (const Atom &atom : atoms)
@@ -177,8 +177,8 @@ namespace {
 qreal leadingHeight(const QList<Piece> &pieces, qsizetype i, qreal pageHeight)
 {
     const Piece &piece = pieces[i];
-    const bool chained = piece.keepWithNext && i + 1 < pieces.size()
-        && pieces[i + 1].kind != Piece::Kind::PageBreak;
+    const bool chained
+        = piece.keepWithNext && i + 1 < pieces.size() && pieces[i + 1].kind != Piece::Kind::PageBreak;
     switch (piece.kind) {
     case Piece::Kind::PageBreak:
         return 0;

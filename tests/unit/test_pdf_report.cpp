@@ -11,6 +11,7 @@
 #include "report/report_layout.h"
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,13 +20,12 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-#include <gtest/gtest.h>
-#include <QBuffer>
-#include <QSet>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -85,21 +85,33 @@ AthleteSheet completeSheet()
     for (const QString &key : SheetVocabulary::textKeys())
         fields.insertOrAssign(key, QStringLiteral("Valore di ") + key);
     const QList<std::pair<QString, QString>> values {
-        { "nome", "Giulia" }, { "cognome", "Ferraresi" }, { "stagione", "2024/2025" },
-        { "dataScheda", "2025-03-07" }, { "footerNote", "Compagnia Arcieri del Lago" },
-        { "dataNascita", "12/04/2008" }, { "luogoNascita", "Verbania" }, { "telefono", "+39 333 123 4567" },
-        { "email", "giulia.ferraresi@example.org" }, { "societa", "Compagnia Arcieri del Lago" },
-        { "idAtleta", "FITARCO 123456" }, { "tecnico", "Marco Bellini" }, { "categoria", "Under 18 femminile" },
-        { "annoInizio", "2017" }, { "sessioniSett", "4" }, { "oreSett", "9" },
+        { "nome", "Giulia" },
+        { "cognome", "Ferraresi" },
+        { "stagione", "2024/2025" },
+        { "dataScheda", "2025-03-07" },
+        { "footerNote", "Compagnia Arcieri del Lago" },
+        { "dataNascita", "12/04/2008" },
+        { "luogoNascita", "Verbania" },
+        { "telefono", "+39 333 123 4567" },
+        { "email", "giulia.ferraresi@example.org" },
+        { "societa", "Compagnia Arcieri del Lago" },
+        { "idAtleta", "FITARCO 123456" },
+        { "tecnico", "Marco Bellini" },
+        { "categoria", "Under 18 femminile" },
+        { "annoInizio", "2017" },
+        { "sessioniSett", "4" },
+        { "oreSett", "9" },
         { "volume", "900 frecce / settimana in preparazione, 600 in gara" },
         { "obiettivoStagione", "Qualificazione ai campionati italiani indoor e outdoor con 630 punti" },
     };
     for (const auto &[key, value] : values)
         fields.insertOrAssign(key, value);
-    const QStringList longNotes { "notePreliminari", "sec2PuntiForza", "sec2Errori", "sec3Azioni", "mentalPrima",
-        "mentalDurante", "mentalErrore", "mentalDecisivi", "mentalReset", "mentalCue", "noteFinali" };
+    const QStringList longNotes { "notePreliminari", "sec2PuntiForza", "sec2Errori", "sec3Azioni",
+        "mentalPrima", "mentalDurante", "mentalErrore", "mentalDecisivi", "mentalReset", "mentalCue",
+        "noteFinali" };
     for (const QString &key : longNotes)
-        fields.insertOrAssign(key, sentence.repeated(5).trimmed() + QStringLiteral(".\nSeconda riga: ") + sentence);
+        fields.insertOrAssign(
+            key, sentence.repeated(5).trimmed() + QStringLiteral(".\nSeconda riga: ") + sentence);
     CheckMap checks { { "divOlimpico", true }, { "manoDx", true }, { "occhioDx", true }, { "livReg", true },
         { "spIndoor", true }, { "spOutdoor", true } };
     AthleteSheet sheet = sheetWith(fields, checks);
@@ -299,7 +311,8 @@ TEST(ReportFlow, SectionsGoOnWhereTheirOpeningFits)
 {
     using PdfComponents::keepWithNext;
     // 50 used: a gap and a heading with the first row of its table fit under it.
-    const auto continued = flowPages({ { whole(50) }, { keepWithNext(whole(5)), rows({ 10, 40 }, 5) } }, body);
+    const auto continued
+        = flowPages({ { whole(50) }, { keepWithNext(whole(5)), rows({ 10, 40 }, 5) } }, body);
     ASSERT_EQ(continued.size(), 2);
     EXPECT_EQ(tagsByPage(continued)[0], (QStringList { "r1", "r1", "h", "r1" }));
     EXPECT_GT(continued[0].atoms[1].rect.top(), body.top + 50) << "a gap sets the section apart";
@@ -352,7 +365,8 @@ TEST(PdfExport, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
     const ReadPdf pdf = readPdf(path);
 
     EXPECT_TRUE(pdf.info.contains("595 x 842 pts (A4)")) << pdf.info.toStdString();
-    EXPECT_TRUE(pdf.info.contains(QRegularExpression("^Title: +Nuovo atleta$", QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(
+        pdf.info.contains(QRegularExpression("^Title: +Nuovo atleta$", QRegularExpression::MultilineOption)))
         << pdf.info.toStdString();
     EXPECT_TRUE(pdf.fonts.contains(QRegularExpression("NotoSans-Regular +CID TrueType +Identity-H +yes")))
         << pdf.fonts.toStdString();
@@ -447,8 +461,10 @@ TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
     while (repeats < 2000 && area2PagesFor(repeats).front().back() != "scale legend")
         repeats += 25;
     const QList<QStringList> movedPages = area2PagesFor(repeats);
-    const QStringList opening = movedPages.front().mid(movedPages.front().indexOf("section bar 2. ANALISI TECNICA - FONDAMENTALI"));
-    EXPECT_EQ(opening, (QStringList { "section bar 2. ANALISI TECNICA - FONDAMENTALI", "space", "scale legend" }))
+    const QStringList opening
+        = movedPages.front().mid(movedPages.front().indexOf("section bar 2. ANALISI TECNICA - FONDAMENTALI"));
+    EXPECT_EQ(
+        opening, (QStringList { "section bar 2. ANALISI TECNICA - FONDAMENTALI", "space", "scale legend" }))
         << "section bar, space and legend alone";
     const QStringList &next = movedPages[1];
     EXPECT_EQ(next.front(), "table AREA / ELEMENTO header");
@@ -500,23 +516,27 @@ TEST(PdfExport, CompleteReportKeepsSectionsTogether)
     for (int page = 0; page + 1 < laid.pages.size(); ++page) {
         const auto &atoms = laid.pages[page].atoms;
         const qreal used = atoms.back().rect.bottom() - atoms.front().rect.top();
-        EXPECT_GT(used, bodyHeight / 2) << "page " << page + 1 << " of " << laid.pages.size() << " is mostly empty";
+        EXPECT_GT(used, bodyHeight / 2)
+            << "page " << page + 1 << " of " << laid.pages.size() << " is mostly empty";
     }
     const ReadPdf pdf = readPdf(writeArtifact("report-complete.pdf", document.save()));
     EXPECT_EQ(pdf.pages, laid.pages.size());
     // The order and the texts are those of every report.
     expectInOrder(pdf.text(),
-        { "SCHEDA ATLETA", "1. ANAGRAFICA ATLETA", "Profilo sportivo", "Configurazione attrezzatura di riferimento",
-            "Note preliminari / limitazioni", "2. ANALISI TECNICA - FONDAMENTALI", "PROFILO RADAR - FONDAMENTALI",
+        { "SCHEDA ATLETA", "1. ANAGRAFICA ATLETA", "Profilo sportivo",
+            "Configurazione attrezzatura di riferimento", "Note preliminari / limitazioni",
+            "2. ANALISI TECNICA - FONDAMENTALI", "PROFILO RADAR - FONDAMENTALI",
             "Sintesi tecnica - punti di forza osservati", "Errori ricorrenti",
             "3. ANALISI TECNICA - ESECUZIONE E PRESTAZIONE", "PROFILO RADAR - ESECUZIONE E PRESTAZIONE",
             "Indicatori oggettivi / test di riferimento", "Azioni tecniche prioritarie", "4. ANALISI MENTALE",
-            "PROFILO RADAR - AREA MENTALE", "Profilo mentale in gara", "PRIMA DELLA GARA", "NEI TIRI DECISIVI",
-            "STRATEGIA DI RESET PREFERITA", "5. SINTESI E PIANO DI SVILUPPO", "Sintesi delle priorità",
-            "Registro verifiche", "Note finali del tecnico", "Firma atleta" });
-    EXPECT_EQ(pagesWith(pdf, "Note preliminari / limitazioni"), pagesWith(pdf, "2. ANALISI TECNICA - FONDAMENTALI"));
+            "PROFILO RADAR - AREA MENTALE", "Profilo mentale in gara", "PRIMA DELLA GARA",
+            "NEI TIRI DECISIVI", "STRATEGIA DI RESET PREFERITA", "5. SINTESI E PIANO DI SVILUPPO",
+            "Sintesi delle priorità", "Registro verifiche", "Note finali del tecnico", "Firma atleta" });
+    EXPECT_EQ(pagesWith(pdf, "Note preliminari / limitazioni"),
+        pagesWith(pdf, "2. ANALISI TECNICA - FONDAMENTALI"));
     for (int page = 1; page <= pdf.pages; ++page)
-        EXPECT_TRUE(pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
+        EXPECT_TRUE(
+            pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
 }
 
 // The page each tagged slice of the laid-out report is on.
@@ -547,7 +567,8 @@ TEST(PdfWorkPlan, SignatureGridMovesWholeWhereverThePageEnds)
     ASSERT_GE(moved, 0) << "no length of the notes put the grid at a page end";
     // The first length that moved it: the notes end one page, the whole grid opens the next.
     sheet.setField(QStringLiteral("noteFinali"), QStringLiteral("Nota finale\n").repeated(moved), clock);
-    const ReadPdf pdf = readPdf(writeArtifact("report-signatures-moved.pdf", PdfExportService().build(sheet, std::nullopt)));
+    const ReadPdf pdf = readPdf(
+        writeArtifact("report-signatures-moved.pdf", PdfExportService().build(sheet, std::nullopt)));
     EXPECT_EQ(pagesWith(pdf, "Firma tecnico"), QList<int> { pdf.pages });
     EXPECT_EQ(pagesWith(pdf, "Firma atleta"), QList<int> { pdf.pages });
     EXPECT_EQ(pagesWith(pdf, "Note finali del tecnico"), QList<int> { pdf.pages - 1 });
@@ -585,22 +606,26 @@ TEST(PdfExport, TooTallContentIsNamedAsTheCoachKnowsIt)
             "il campo «Note preliminari / limitazioni / elementi da tenere sotto osservazione» nella sezione "
             "«Anagrafica» non sta in una pagina: accorcia il testo per creare il PDF" },
         { "arco",
-            "i campi «Arco / Riser / Modello» e «Flettenti / Cam / Modello» nella sezione «Anagrafica» non sta "
+            "i campi «Arco / Riser / Modello» e «Flettenti / Cam / Modello» nella sezione «Anagrafica» non "
+            "sta "
             "in una pagina: accorcia il testo per creare il PDF" },
         { "sec2_03",
-            "l’elemento «3. Postura generale e stabilità del tronco» nella sezione «Fondamentali» non sta in una "
+            "l’elemento «3. Postura generale e stabilità del tronco» nella sezione «Fondamentali» non sta in "
+            "una "
             "pagina: accorcia il testo per creare il PDF" },
         { "met2Target",
             "l’indicatore «Dispersione / diametro raggruppamento» nella sezione «Esecuzione» non sta in una "
             "pagina: accorcia il testo per creare il PDF" },
         { "mentalCue",
-            "i campi «STRATEGIA DI RESET PREFERITA» e «PAROLE CHIAVE / CUE MENTALI» nella sezione «Mentale» non "
+            "i campi «STRATEGIA DI RESET PREFERITA» e «PAROLE CHIAVE / CUE MENTALI» nella sezione «Mentale» "
+            "non "
             "sta in una pagina: accorcia il testo per creare il PDF" },
         { "smart2Note",
             "la riga 2 di «Obiettivi SMART / periodo di lavoro» nella sezione «Piano» non sta in una pagina: "
             "accorcia il testo per creare il PDF" },
         { "firmaAtleta",
-            "il campo «Firma atleta» nella sezione «Piano» non sta in una pagina: accorcia il testo per creare "
+            "il campo «Firma atleta» nella sezione «Piano» non sta in una pagina: accorcia il testo per "
+            "creare "
             "il PDF" },
     };
     for (const Case &c : cases) {
@@ -629,7 +654,8 @@ TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
     };
     auto imagesOf = [](const QString &path) {
         QMap<QString, Embedded> byKind; // "image" or "smask"
-        const QStringList lines = run(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path }).split(u'\n');
+        const QStringList lines
+            = run(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path }).split(u'\n');
         for (const QString &line : lines.mid(2)) {
             const QStringList f = line.simplified().split(u' ');
             if (f.size() > 11) {
@@ -652,9 +678,11 @@ TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
         buffer.open(QIODevice::WriteOnly);
         QImage::fromData(png).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
     }
-    const auto jpegImages = imagesOf(writeArtifact("report-jpeg-logo.pdf", PdfExportService().build(fullSheet(), jpeg)));
+    const auto jpegImages
+        = imagesOf(writeArtifact("report-jpeg-logo.pdf", PdfExportService().build(fullSheet(), jpeg)));
     EXPECT_EQ(jpegImages["image"].objects.size(), 2);
-    EXPECT_EQ(jpegImages["image"].encodings, (QSet<QString> { "image", "jpeg" })) << "the JPEG logo stays JPEG";
+    EXPECT_EQ(jpegImages["image"].encodings, (QSet<QString> { "image", "jpeg" }))
+        << "the JPEG logo stays JPEG";
 }
 
 QString infoLine(const QString &info, const QString &key)
@@ -673,17 +701,21 @@ TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
         QString title, author;
     };
     const QList<Case> cases {
-        { { { "cognome", "Ferraresi" }, { "nome", "Giulia" }, { "dataScheda", "2025-03-07" } }, "Marco", "Bellini",
-            "Ferraresi Giulia – 07/03/2025", "Bellini Marco" },
+        { { { "cognome", "Ferraresi" }, { "nome", "Giulia" }, { "dataScheda", "2025-03-07" } }, "Marco",
+            "Bellini", "Ferraresi Giulia – 07/03/2025", "Bellini Marco" },
         // Characters that PDF strings escape, and some outside Latin-1.
-        { { { "cognome", "D’Angelo (junior)" }, { "nome", "Zoë \\ 🏹" }, { "dataScheda", "" } }, "Ćiril", "Ołów",
-            "D’Angelo (junior) Zoë \\ 🏹", "Ołów Ćiril" },
+        { { { "cognome", "D’Angelo (junior)" }, { "nome", "Zoë \\ 🏹" }, { "dataScheda", "" } }, "Ćiril",
+            "Ołów", "D’Angelo (junior) Zoë \\ 🏹", "Ołów Ćiril" },
         { { { "dataScheda", "marzo 2025" } }, "", "", "Nuovo atleta – marzo 2025", "" },
     };
     for (const Case &c : cases) {
         const LocalDateTime created(QDate(2025, 3, 7), 9, 30);
-        const AthleteSheet sheet({ .id = "1", .createdAt = created, .updatedAt = created, .fields = c.fields,
-            .authorFirstName = c.authorFirst, .authorLastName = c.authorLast });
+        const AthleteSheet sheet({ .id = "1",
+            .createdAt = created,
+            .updatedAt = created,
+            .fields = c.fields,
+            .authorFirstName = c.authorFirst,
+            .authorLastName = c.authorLast });
         const QString path = writeArtifact("report-info.pdf", PdfExportService().build(sheet, logoBytes()));
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), { path });
@@ -704,8 +736,8 @@ TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
 TEST(PdfExport, EmojiInNamesAreLeftOutNeverCrash)
 {
     AthleteSheet sheet = sheetWith({ { "nome", "Zoë 🏹" }, { "cognome", "Ferraresi 👩‍👩‍👧" },
-        { "societa", "Arcieri 🇮🇹 del Lago ✨" }, { "notePreliminari", "Ottimo 👍🏽 lavoro\n漢字 e ❤️" },
-        { "stagione", "2025 🎯" } });
+        { "societa", "Arcieri 🇮🇹 del Lago ✨" },
+        { "notePreliminari", "Ottimo 👍🏽 lavoro\n漢字 e ❤️" }, { "stagione", "2025 🎯" } });
     sheet.entry("sec2_01").notes = QStringLiteral("Bene 💪");
     const QString path = writeArtifact("report-emoji.pdf", PdfExportService().build(sheet, std::nullopt));
     const ReadPdf pdf = readPdf(path);
@@ -714,12 +746,14 @@ TEST(PdfExport, EmojiInNamesAreLeftOutNeverCrash)
     EXPECT_TRUE(pdf.text().contains("Ottimo"));
     EXPECT_TRUE(pdf.text().contains("Stagione: 2025"));
     EXPECT_EQ(pdf.fonts.count("NotoSans"), 2) << pdf.fonts.toStdString();
-    EXPECT_EQ(pdf.fonts.split(u'\n', Qt::SkipEmptyParts).size(), 4) << "no other font" << pdf.fonts.toStdString();
+    EXPECT_EQ(pdf.fonts.split(u'\n', Qt::SkipEmptyParts).size(), 4)
+        << "no other font" << pdf.fonts.toStdString();
     EXPECT_EQ(infoLine(pdf.info, "Title"), "Ferraresi 👩‍👩‍👧 Zoë 🏹");
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-emoji-printed.pdf"));
+    printer.setOutputFileName(
+        QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-emoji-printed.pdf"));
     printer.setFullPage(true);
     PdfDocument::paint(PdfExportService().document(sheet, std::nullopt).layout(), printer);
     EXPECT_TRUE(readPdf(printer.outputFileName()).text().contains("Zoë"));
@@ -758,15 +792,17 @@ TEST(PdfExport, OtherPaperFitsTheWholePage)
         ASSERT_EQ(pdf.pages, laid.pages.size());
         for (int page = 1; page <= pdf.pages; ++page) {
             const QString &text = pdf.pageTexts[page - 1];
-            EXPECT_TRUE(text.contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages))) << c.pdfinfoSize.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)))
+                << c.pdfinfoSize.toStdString();
             EXPECT_TRUE(text.contains("Data scheda: 2025-03-07 · Compagnia Arcieri del Lago"));
             EXPECT_TRUE(text.contains("Stagione: 2024/2025"));
         }
         // Every word lies inside its page.
-        const QString boxes = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+        const QString boxes
+            = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), path, QStringLiteral("-") });
         const QRegularExpression pageSize(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
-        const QRegularExpression word(
-            QStringLiteral("<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\""));
+        const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\""));
         const QRegularExpressionMatch sizeMatch = pageSize.match(boxes);
         const qreal width = sizeMatch.captured(1).toDouble(), height = sizeMatch.captured(2).toDouble();
         int words = 0;
@@ -775,7 +811,8 @@ TEST(PdfExport, OtherPaperFitsTheWholePage)
             ASSERT_GE(m.captured(1).toDouble(), 0);
             ASSERT_GE(m.captured(2).toDouble(), 0);
             ASSERT_LE(m.captured(3).toDouble(), width) << m.captured(0).toStdString();
-            ASSERT_LE(m.captured(4).toDouble(), height) << c.pdfinfoSize.toStdString() << m.captured(0).toStdString();
+            ASSERT_LE(m.captured(4).toDouble(), height)
+                << c.pdfinfoSize.toStdString() << m.captured(0).toStdString();
         }
         EXPECT_GT(words, 1000);
     }
@@ -935,7 +972,8 @@ TEST(PdfOutput, FailedWriteLeavesNoFile)
         ScriptedPrintService printer;
         QObject context;
         try {
-            TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+            TestSupport::await(
+                PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
         } catch (const std::exception &error) {
             errors << QString::fromUtf8(error.what());
         }
