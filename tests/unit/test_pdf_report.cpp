@@ -46,6 +46,20 @@ AthleteSheet sheetWith(FieldMap fields, CheckMap checks = {})
         .authorLastName = QStringLiteral("Bellini") });
 }
 
+// Scores 1 to 5 and priorities A, M, B in turn over the catalogue, with the notes given.
+void rateEveryItem(
+    AthleteSheet &sheet, const std::function<QString(const AssessmentDefinition &, int)> &notes)
+{
+    int k = 0;
+    for (const AssessmentDefinition &item : assessmentCatalogue()) {
+        AssessmentEntry &entry = sheet.entry(item.id.toString());
+        entry.score = k % 5 + 1;
+        entry.priority = QStringList { "A", "M", "B" }[k % 3];
+        entry.notes = notes(item, k);
+        ++k;
+    }
+}
+
 // Every text key holds a short text naming it; a few checks and every assessment are set.
 AthleteSheet fullSheet()
 {
@@ -63,14 +77,8 @@ AthleteSheet fullSheet()
         { QStringLiteral("divNudo"), true }, { QStringLiteral("divCompound"), true },
         { QStringLiteral("livInt"), true }, { QStringLiteral("sp3d"), true } };
     AthleteSheet sheet = sheetWith(fields, checks);
-    int k = 0;
-    for (const AssessmentDefinition &item : assessmentCatalogue()) {
-        AssessmentEntry &entry = sheet.entry(item.id.toString());
-        entry.score = k % 5 + 1;
-        entry.priority = QStringList { "A", "M", "B" }[k % 3];
-        entry.notes = QStringLiteral("nota-") + item.id.toString();
-        ++k;
-    }
+    rateEveryItem(sheet,
+        [](const AssessmentDefinition &item, int) { return QStringLiteral("nota-") + item.id.toString(); });
     sheet.entry(QStringLiteral("sec2_03")).score = 7;
     return sheet;
 }
@@ -115,14 +123,8 @@ AthleteSheet completeSheet()
     CheckMap checks { { "divOlimpico", true }, { "manoDx", true }, { "occhioDx", true }, { "livReg", true },
         { "spIndoor", true }, { "spOutdoor", true } };
     AthleteSheet sheet = sheetWith(fields, checks);
-    int k = 0;
-    for (const AssessmentDefinition &item : assessmentCatalogue()) {
-        AssessmentEntry &entry = sheet.entry(item.id.toString());
-        entry.score = k % 5 + 1;
-        entry.priority = QStringList { "A", "M", "B" }[k % 3];
-        entry.notes = sentence.repeated(1 + k % 3).trimmed();
-        ++k;
-    }
+    rateEveryItem(
+        sheet, [&](const AssessmentDefinition &, int k) { return sentence.repeated(1 + k % 3).trimmed(); });
     return sheet;
 }
 
@@ -931,8 +933,9 @@ TEST(PdfOutput, SavedNamesEndInPdf)
         QObject context;
         TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
         EXPECT_TRUE(QFileInfo(dir.filePath(c.written)).size() > 1000) << c.typed.toStdString();
-        if (c.written != c.typed)
+        if (c.written != c.typed) {
             EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.typed))) << c.typed.toStdString();
+        }
     }
 
     // "Rossi.v2.pdf" is there now: typing "Rossi.v2" again shows the dialog again on the
