@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assessment_definitions.h"
+#include "data/sheet_vocabulary.h"
 #include "report/pdf_document_theme.h"
 
 #include <span>
@@ -11,8 +12,10 @@ class AthleteSheet;
 Report::BlockPtr metricsTable(ThemePtr theme, const AthleteSheet &sheet);
 
 // One assessment area: item table, radar and the blocks that follow it.
-void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet, const QString &title,
-    std::span<const AssessmentDefinition> items, const QString &radarTitle, Report::BlockList extras);
+void add(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet,
+    const SheetVocabulary::SectionDefinition &section, std::span<const AssessmentDefinition> items,
+    Report::BlockList extras);
 
-// Areas 2, 3 and 4, each from a fresh page.
+// Areas 2, 3 and 4, each from the page where the one before ended when its opening fits
+// there, from a fresh page otherwise.
 void addAssessmentPages(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet);

@@ -33,12 +33,17 @@ BlockPtr block(LayoutFunction function)
     return std::make_shared<const FunctionBlock>(std::move(function));
 }
 
-Piece whole(qreal width, qreal height, PaintFunction paint, QString tag)
+Piece whole(qreal width, qreal height, PaintFunction paint, QString tag, QString name)
 {
     Piece piece;
     piece.width = width;
-    piece.atoms.append(Atom { height, std::move(paint), std::move(tag) });
+    piece.atoms.append(Atom { height, std::move(paint), std::move(tag), std::move(name) });
     return piece;
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("«%1»").arg(text);
 }
 
 void drawFrame(QPainter &painter, const QRectF &rect)
@@ -144,10 +149,13 @@ QList<qreal> columnWidths(const QList<qreal> &natural, const QList<qreal> &minim
 
 // Borders on every cell edge; columns share the full width in proportion to the unbroken
 // width of each column's widest cell plus its insets.
-BlockPtr ruledTable(std::optional<QList<Cell>> header, QList<QList<Cell>> rows, qreal inset, QString tag)
+// `rowNames` name each body row for the coach; `keepTogether` moves the table whole to the
+// next page when it fits on one.
+BlockPtr ruledTable(std::optional<QList<Cell>> header, QList<QList<Cell>> rows, qreal inset, QString tag,
+    QStringList rowNames, bool keepTogether)
 {
-    return block([header = std::move(header), rows = std::move(rows), inset, tag](
-                     qreal available, bool, QList<Piece> &out) {
+    return block([header = std::move(header), rows = std::move(rows), inset, tag,
+                     rowNames = std::move(rowNames), keepTogether](qreal available, bool, QList<Piece> &out) {
         const qsizetype columns = header ? header->size() : (rows.isEmpty() ? 0 : rows.front().size());
         QList<qreal> natural(columns, 0);
         QList<qreal> minimum(columns, 0);
@@ -163,7 +171,7 @@ BlockPtr ruledTable(std::optional<QList<Cell>> header, QList<QList<Cell>> rows, 
             measure(row);
         const QList<qreal> widths = columnWidths(natural, minimum, available);
 
-        auto layRow = [&](const QList<Cell> &row, bool isHeader, const QString &rowTag) {
+        auto layRow = [&](const QList<Cell> &row, bool isHeader, const QString &rowTag, const QString &name) {
             QList<CellLayout> cells;
             qreal content = 0;
             for (qsizetype c = 0; c < columns; ++c) {
@@ -188,16 +196,19 @@ BlockPtr ruledTable(std::optional<QList<Cell>> header, QList<QList<Cell>> rows, 
                     x += widths[c];
                 }
             };
-            return Atom { height, paint, rowTag };
+            return Atom { height, paint, rowTag, name };
         };
 
         Piece piece;
         piece.kind = Piece::Kind::Rows;
         piece.width = available;
+        piece.keepTogether = keepTogether;
         if (header)
-            piece.header = layRow(*header, true, tag + QStringLiteral(" header"));
-        for (qsizetype r = 0; r < rows.size(); ++r)
-            piece.atoms.append(layRow(rows[r], false, tag + QStringLiteral(" row %1").arg(r + 1)));
+            piece.header = layRow(*header, true, tag + QStringLiteral(" header"), {});
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            piece.atoms.append(
+                layRow(rows[r], false, tag + QStringLiteral(" row %1").arg(r + 1), rowNames.value(r)));
+        }
         out.append(piece);
     });
 }
@@ -219,7 +230,7 @@ BlockPtr pageTitle(ThemePtr theme)
                 title->draw(painter, rect.topLeft());
                 subtitle->draw(painter, rect.topLeft() + QPointF(0, title->height()));
             },
-            QStringLiteral("page title")));
+            QStringLiteral("page title"), QStringLiteral("il titolo del report")));
     });
 }
 
@@ -236,7 +247,7 @@ BlockPtr sectionBar(ThemePtr theme, QString title)
                 painter.fillRect(rect, ReportPalette::titleBlue);
                 text->draw(painter, rect.topLeft() + QPointF(inset, inset));
             },
-            QStringLiteral("section bar ") + title));
+            QStringLiteral("section bar ") + title, QStringLiteral("il titolo ") + quoted(title)));
     });
 }
 
@@ -247,7 +258,7 @@ BlockPtr subTitle(ThemePtr theme, QString title)
         auto text = std::make_shared<WrappedText>(
             title, theme->style(10, true, ReportPalette::titleBlue), available);
         const qreal width = stretch ? available : text->width();
-        out.append(whole(
+        Piece piece = whole(
             width, above + text->height() + ruleGap + ruleWidth + below,
             [text](QPainter &painter, const QRectF &rect) {
                 text->draw(painter, rect.topLeft() + QPointF(0, above));
@@ -255,7 +266,10 @@ BlockPtr subTitle(ThemePtr theme, QString title)
                                      text->width(), ruleWidth),
                     ReportPalette::accentAmber);
             },
-            QStringLiteral("subtitle ") + title));
+            QStringLiteral("subtitle ") + title, QStringLiteral("il titolo ") + quoted(title));
+        // A sub-title never closes a page: it goes on with the block it heads.
+        piece.keepWithNext = true;
+        out.append(piece);
     });
 }
 
@@ -279,25 +293,31 @@ BlockPtr textBox(ThemePtr theme, QString label, QString value)
                 labelText->draw(painter, box.topLeft() + QPointF(inset, inset));
                 valueText->draw(painter, box.topLeft() + QPointF(inset, inset + labelText->height() + gap));
             },
-            QStringLiteral("text box ") + label));
+            QStringLiteral("text box ") + label, QStringLiteral("il campo ") + quoted(label)));
     });
 }
 
 BlockPtr twoColumns(ThemePtr theme, QList<LabelValue> pairs)
 {
     QList<QList<Cell>> rows;
+    QStringList names;
     for (qsizetype i = 0; i < pairs.size(); i += 2) {
         QList<Cell> row { pairCell(*theme, pairs[i].first, pairs[i].second) };
         row.append(
             i + 1 < pairs.size() ? pairCell(*theme, pairs[i + 1].first, pairs[i + 1].second) : emptyCell());
         rows.append(row);
+        names << (i + 1 < pairs.size()
+                ? QStringLiteral("i campi %1 e %2").arg(quoted(pairs[i].first), quoted(pairs[i + 1].first))
+                : QStringLiteral("il campo ") + quoted(pairs[i].first));
     }
     const QString tag
         = pairs.isEmpty() ? QStringLiteral("grid") : QStringLiteral("grid ") + pairs.front().first;
-    return ruledTable(std::nullopt, std::move(rows), 6, tag);
+    // A grid of a few labelled fields, such as the signatures, reads as one block: it is
+    // not split between pages unless it is taller than a page.
+    return ruledTable(std::nullopt, std::move(rows), 6, tag, names, true);
 }
 
-BlockPtr genericTable(ThemePtr theme, QStringList headers, QList<QStringList> rows)
+BlockPtr genericTable(ThemePtr theme, QStringList headers, QList<QStringList> rows, QStringList rowNames)
 {
     const TextStyle headerStyle = theme->style(7, true, Qt::white, Qt::AlignHCenter);
     const TextStyle bodyStyle = theme->style(7);
@@ -312,7 +332,9 @@ BlockPtr genericTable(ThemePtr theme, QStringList headers, QList<QStringList> ro
         bodyRows.append(cells);
     }
     const QString tag = QStringLiteral("table ") + headers.value(0);
-    return ruledTable(headerCells, std::move(bodyRows), 4, tag);
+    for (qsizetype r = rowNames.size(); r < bodyRows.size(); ++r)
+        rowNames << QStringLiteral("la riga %1 della tabella %2").arg(r + 1).arg(quoted(headers.value(0)));
+    return ruledTable(headerCells, std::move(bodyRows), 4, tag, rowNames, false);
 }
 
 QString assessmentScaleText()
@@ -328,14 +350,14 @@ BlockPtr assessmentScaleLegend(ThemePtr theme)
         out.append(whole(
             stretch ? available : text->width(), text->height() + 7,
             [text](QPainter &painter, const QRectF &rect) { text->draw(painter, rect.topLeft()); },
-            QStringLiteral("scale legend")));
+            QStringLiteral("scale legend"), QStringLiteral("la legenda della scala")));
     });
 }
 
 BlockPtr spacer(qreal height)
 {
     return block([height](qreal, bool, QList<Piece> &out) {
-        out.append(whole(0, height, {}, QStringLiteral("space")));
+        out.append(whole(0, height, {}, QStringLiteral("space"), {}));
     });
 }
 
@@ -360,6 +382,16 @@ BlockPtr verticalGroup(BlockList members)
     });
 }
 
+BlockPtr keepWithNext(BlockPtr inner)
+{
+    return block([inner = std::move(inner)](qreal available, bool stretch, QList<Piece> &out) {
+        const qsizetype first = out.size();
+        inner->layout(available, stretch, out);
+        for (qsizetype i = first; i < out.size(); ++i)
+            out[i].keepWithNext = true;
+    });
+}
+
 BlockPtr centredText(ThemePtr theme, QString text, qreal pointSize, bool bold)
 {
     return block([=](qreal available, bool, QList<Piece> &out) {
@@ -368,7 +400,7 @@ BlockPtr centredText(ThemePtr theme, QString text, qreal pointSize, bool bold)
         out.append(whole(
             available, wrapped->height(),
             [wrapped](QPainter &painter, const QRectF &rect) { wrapped->draw(painter, rect.topLeft()); },
-            QStringLiteral("centred ") + text));
+            QStringLiteral("centred ") + text, QStringLiteral("il titolo ") + quoted(text)));
     });
 }
 

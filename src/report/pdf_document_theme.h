@@ -78,6 +78,8 @@ class PageFrame
 public:
     explicit PageFrame(ThemePtr theme);
 
+    const ThemePtr &theme() const { return m_theme; }
+
     Report::BodyFrame body() const;
     qreal headerHeight() const { return m_headerHeight; }
     qreal footerHeight() const { return m_footerHeight; }
@@ -88,22 +90,36 @@ public:
 
 private:
     ThemePtr m_theme;
+    // Each picture is decoded once and drawn as that same image on every page, so the PDF
+    // embeds it once; a PNG stays lossless, a JPEG stays a JPEG.
     QImage m_logo;
+    bool m_logoIsPng = false;
     QImage m_footerImage;
+    bool m_footerImageIsPng = false;
     std::shared_ptr<Report::WrappedText> m_season;
     qreal m_headerLine = 0;
     qreal m_headerHeight = 0;
     qreal m_footerHeight = 0;
 };
 
-// One section of the report: its blocks flow from a fresh page.
+// One section of the report: its blocks flow on after the section before it. `section` is the name the
+// editor gives the section ("Anagrafica"), for messages to the coach.
 struct PageGroup
 {
     ThemePtr theme;
+    QString section;
     std::function<Report::BlockList()> build;
 };
 
-PageGroup documentPage(ThemePtr theme, std::function<Report::BlockList()> build);
+PageGroup documentPage(ThemePtr theme, QString section, std::function<Report::BlockList()> build);
+
+// What a PDF reader shows in the document's properties.
+struct DocumentInfo
+{
+    QString title;
+    QString author;
+    QString creator;
+};
 
 // The report being assembled: page groups in order, laid out over the whole document so
 // every footer knows the page count, then painted.
@@ -111,16 +127,20 @@ class PdfDocument
 {
 public:
     void addGroup(PageGroup group) { m_groups.append(std::move(group)); }
+    void setInfo(DocumentInfo info) { m_info = std::move(info); }
+    const DocumentInfo &info() const { return m_info; }
 
     struct Laid
     {
         QList<std::shared_ptr<const PageFrame>> frames; // one per group
         QList<Report::LaidPage> pages;
     };
-    // Calls every group's build once. Throws for content that cannot be placed.
+    // Calls every group's build once. Throws for content that cannot be placed, naming it
+    // and its section for the coach.
     Laid layout() const;
 
-    // Paints the laid-out pages onto a PDF writer or printer that is open on A4.
+    // Paints the laid-out A4 pages onto a PDF writer or printer. On paper of another size or
+    // orientation each page is scaled to fit and centred, so nothing is cut.
     static void paint(const Laid &laid, QPagedPaintDevice &device);
 
     // The whole document as PDF bytes.
@@ -128,4 +148,11 @@ public:
 
 private:
     QList<PageGroup> m_groups;
+    DocumentInfo m_info;
 };
+
+// `pdf` as written by Qt's PDF writer, with `info` as its document information: title, author
+// and creator. The writer of this Qt version cannot set the author, so the information is
+// added as an incremental update, the way PDF editors change a finished file. Returns `pdf`
+// unchanged when its trailer cannot be read.
+QByteArray withDocumentInfo(const QByteArray &pdf, const DocumentInfo &info);

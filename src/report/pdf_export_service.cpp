@@ -20,6 +20,17 @@ QByteArray resourceBytes(const QString &path, const char *what)
 
 } // namespace
 
+DocumentInfo reportInfo(const AthleteSheet &sheet)
+{
+    // The date as the editor shows it; a text that is not a date is kept as it is.
+    const QString stored = sheet.text(u"dataScheda");
+    const std::optional<LocalDateTime> date = LocalDateTime::parse(stored);
+    const QString dateText = date ? date->date().toString(QStringLiteral("dd/MM/yyyy")) : stored.trimmed();
+    return DocumentInfo { dateText.isEmpty() ? sheet.displayName()
+                                             : sheet.displayName() + QStringLiteral(" – ") + dateText,
+        sheet.authorName(), QStringLiteral("Velmora") };
+}
+
 PdfDocument PdfExportService::document(const AthleteSheet &sheet, const std::optional<QByteArray> &logo) const
 {
     QByteArray footerImage = resourceBytes(
@@ -32,6 +43,7 @@ PdfDocument PdfExportService::document(const AthleteSheet &sheet, const std::opt
         sheet.text(u"stagione"), sheet.text(u"dataScheda"), sheet.text(u"footerNote"));
 
     PdfDocument document;
+    document.setInfo(reportInfo(sheet));
     addProfilePage(document, theme, sheet);
     addAssessmentPages(document, theme, sheet);
     addWorkPlanPage(document, theme, sheet);

@@ -5,6 +5,11 @@
 
 class AthleteSheet;
 class PdfDocument;
+struct DocumentInfo;
+
+// The report's title (the athlete and the sheet's date), author (the technician who wrote
+// the sheet) and creator.
+DocumentInfo reportInfo(const AthleteSheet &sheet);
 
 // Builds the report of one sheet, as it is in memory, into PDF bytes.
 class PdfExportService

@@ -9,7 +9,9 @@
 #include "report/pdf_export_service.h"
 #include "report/pdf_file_name.h"
 
+#include <QFileInfo>
 #include <QPromise>
+#include <QSaveFile>
 
 namespace {
 
@@ -33,6 +35,44 @@ template<typename Work> auto inBackground(Work work) -> QFuture<decltype(work())
     return future;
 }
 
+// The chosen path ending in ".pdf". The dialog adds it to a name typed without any extension;
+// a name with another one ("Rossi.v2") gets it here.
+QString withPdfExtension(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+}
+
+// Written whole or not at all: a write that fails (a full disk, no permission) leaves no
+// empty or partial file, and a file it was to replace as it was.
+void writeReport(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        throw std::runtime_error("il documento creato è vuoto");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+// Asks where to save `bytes`, proposing `proposed`, and writes them there.
+QFuture<void> saveWhereChosen(FileDialogs *dialogs, const QString &proposed, const QByteArray &bytes)
+{
+    return dialogs
+        ->chooseSaveTarget(QStringLiteral("Salva scheda atleta"), proposed,
+            { FileFilter { QStringLiteral("PDF"), { QStringLiteral("pdf") } } })
+        .then([dialogs, bytes](const std::optional<SaveTarget> &target) {
+            if (!target)
+                return QtFuture::makeReadyFuture();
+            const QString path = withPdfExtension(target->path);
+            // The dialog asked before replacing the name as typed, not the name completed
+            // here: it is asked again, about the completed name.
+            if (path != target->path && QFileInfo::exists(path))
+                return saveWhereChosen(dialogs, path, bytes);
+            writeReport(path, bytes);
+            return QtFuture::makeReadyFuture();
+        })
+        .unwrap();
+}
+
 } // namespace
 
 PdfOutputService::PdfOutputService(FileDialogs &dialogs, PrintService &printer, QObject *context)
@@ -48,12 +88,9 @@ QFuture<void> PdfOutputService::savePdf(const AthleteSheet &sheet, const std::op
         = inBackground([sheet = AthleteSheet(sheet), logo] { return PdfExportService().build(sheet, logo); });
     FileDialogs *dialogs = &m_dialogs;
     return Async::on(m_context, built)
-        .then([dialogs, name = pdfExportFileName(sheet)](const QByteArray &bytes) {
-            return dialogs->saveFile(QStringLiteral("Salva scheda atleta"), name,
-                FileFilter { QStringLiteral("PDF"), { QStringLiteral("pdf") } }, bytes);
-        })
-        .unwrap()
-        .then([](bool) {});
+        .then([dialogs, name = pdfExportFileName(sheet)](
+                  const QByteArray &bytes) { return saveWhereChosen(dialogs, name, bytes); })
+        .unwrap();
 }
 
 QFuture<void> PdfOutputService::printPdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo)

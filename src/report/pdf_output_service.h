@@ -21,7 +21,9 @@ class PdfOutputService
 public:
     PdfOutputService(FileDialogs &dialogs, PrintService &printer, QObject *context);
 
-    // Builds the report, then asks where to write it. A failed build opens no dialog.
+    // Builds the report, then asks where to write it, proposing the report's file name; a
+    // name without ".pdf" gets it. The file is written whole or not at all. A failed build
+    // opens no dialog.
     QFuture<void> savePdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo);
     // Builds the report, then hands it to the print dialog under the proposed file name.
     QFuture<void> printPdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo);

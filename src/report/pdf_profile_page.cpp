@@ -83,9 +83,9 @@ void addProfilePage(PdfDocument &document, ThemePtr theme, const AthleteSheet &s
     });
 
     const BlockList blocks {
-        pageTitle(theme),
-        sectionBar(theme, SheetVocabulary::section(1).heading.toString()),
-        spacer(7),
+        keepWithNext(pageTitle(theme)),
+        keepWithNext(sectionBar(theme, SheetVocabulary::section(1).heading.toString())),
+        keepWithNext(spacer(7)),
         twoColumns(theme, identity),
         subTitle(theme, SheetVocabulary::groupSportsProfile.toString()),
         twoColumns(theme, sports),
@@ -95,5 +95,6 @@ void addProfilePage(PdfDocument &document, ThemePtr theme, const AthleteSheet &s
             QStringLiteral("Note preliminari / limitazioni / elementi da tenere sotto osservazione"),
             field("notePreliminari")),
     };
-    document.addGroup(documentPage(theme, [blocks] { return blocks; }));
+    document.addGroup(documentPage(
+        theme, SheetVocabulary::section(1).navigationLabel.toString(), [blocks] { return blocks; }));
 }

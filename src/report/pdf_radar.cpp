@@ -82,7 +82,7 @@ BlockPtr pdfRadar(ThemePtr theme, QList<int> scores)
                                 QPointF(geometry.center.x() + 3, geometry.center.y() - distance - 3));
                     }
                 },
-                QStringLiteral("radar") });
+                QStringLiteral("radar"), QStringLiteral("il radar") });
             out.append(piece);
         }
 

@@ -21,6 +21,15 @@ QList<QStringList> gridRows(const AthleteSheet &sheet, const SheetVocabulary::Gr
     return rows;
 }
 
+// The rows as the coach knows them: by number under the group's heading.
+QStringList rowNames(const SheetVocabulary::GridDefinition &grid)
+{
+    QStringList names;
+    for (int n = 1; n <= grid.rows; ++n)
+        names << QStringLiteral("la riga %1 di «%2»").arg(n).arg(grid.group);
+    return names;
+}
+
 } // namespace
 
 void addWorkPlanPage(PdfDocument &document, ThemePtr theme, const AthleteSheet &sheet)
@@ -31,29 +40,31 @@ void addWorkPlanPage(PdfDocument &document, ThemePtr theme, const AthleteSheet &
     auto field = [&sheet](const char *key) { return sheet.text(QString::fromLatin1(key)); };
 
     const BlockList blocks {
-        sectionBar(theme, SheetVocabulary::section(5).heading.toString()),
-        spacer(7),
+        keepWithNext(sectionBar(theme, SheetVocabulary::section(5).heading.toString())),
+        keepWithNext(spacer(7)),
         subTitle(theme, SheetVocabulary::groupPriorities.toString()),
         genericTable(theme,
             { QStringLiteral("PRIORITÀ"), QStringLiteral("AREA"), QStringLiteral("OBIETTIVO OSSERVABILE"),
                 QStringLiteral("AZIONE / ESERCIZIO") },
-            priorities),
+            priorities, rowNames(SheetVocabulary::priorityPlanGrid())),
         subTitle(theme, SheetVocabulary::groupSmart.toString()),
         genericTable(theme,
             { QStringLiteral("OBIETTIVO"), QStringLiteral("MISURA"), QStringLiteral("SCADENZA"),
                 QStringLiteral("STATO"), QStringLiteral("NOTE") },
-            gridRows(sheet, SheetVocabulary::smartGrid())),
+            gridRows(sheet, SheetVocabulary::smartGrid()), rowNames(SheetVocabulary::smartGrid())),
         subTitle(theme, SheetVocabulary::groupVerifications.toString()),
         genericTable(theme,
             { QStringLiteral("DATA"), QStringLiteral("FOCUS VERIFICA"),
                 QStringLiteral("RISULTATO / EVIDENZA"), QStringLiteral("VARIAZIONE PIANO"),
                 QStringLiteral("PROSSIMA VERIFICA") },
-            gridRows(sheet, SheetVocabulary::verificationGrid())),
+            gridRows(sheet, SheetVocabulary::verificationGrid()),
+            rowNames(SheetVocabulary::verificationGrid())),
         textBox(theme, QStringLiteral("Note finali del tecnico / feedback atleta"), field("noteFinali")),
         twoColumns(theme,
             { { QStringLiteral("Data"), field("firmaData") },
                 { QStringLiteral("Firma tecnico"), field("firmaTecnico") },
                 { QStringLiteral("Firma atleta"), field("firmaAtleta") } }),
     };
-    document.addGroup(documentPage(theme, [blocks] { return blocks; }));
+    document.addGroup(documentPage(
+        theme, SheetVocabulary::section(5).navigationLabel.toString(), [blocks] { return blocks; }));
 }

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -12,6 +13,8 @@ namespace {
 
 // Rounding in the sums of heights must not push a slice that fits exactly to the next page.
 constexpr qreal tolerance = 0.01;
+// Space above a section that goes on from the page where the one before it ended.
+constexpr qreal sectionGap = 14;
 
 // A paint device that only answers metrics: 72 dots per inch, so fonts are resolved with
 // one point per unit, as on the PDF writer set to the same resolution.
@@ -62,10 +65,15 @@ public:
         , m_pages(pages)
     { }
 
-    void startGroup(int group)
+    // A section goes on from the page where the one before it ended when its opening,
+    // `lead` high, fits in the rest of that page; otherwise it starts a page of its own.
+    void startGroup(int group, qreal lead)
     {
         m_group = group;
-        newPage();
+        if (m_pages.isEmpty() || (!pageIsEmpty() && sectionGap + lead > room()))
+            newPage();
+        else if (!pageIsEmpty())
+            m_y += sectionGap;
     }
 
     void place(const Piece &piece)
@@ -92,9 +100,9 @@ public:
         }
     }
 
-private:
     bool pageIsEmpty() const { return m_pages.back().atoms.isEmpty(); }
     qreal room() const { return m_body.height - m_y + tolerance; }
+    qreal pageHeight() const { return m_body.height + tolerance; }
 
     void newPage()
     {
@@ -102,6 +110,7 @@ private:
         m_y = 0;
     }
 
+private:
     void put(const Piece &piece, const Atom &atom)
     {
         m_pages.back().atoms.append(PlacedAtom {
@@ -109,13 +118,7 @@ private:
         m_y += atom.height;
     }
 
-    [[noreturn]] static void tooTall(const QString &tag)
-    {
-        throw ReportLayoutError(QStringLiteral(
-            "un elemento del report (%1) è più alto di una pagina intera e non può essere impaginato")
-                                    .arg(tag)
-                                    .toStdString());
-    }
+    [[noreturn]] void tooTall(const Atom &atom) const { throw ReportLayoutError(atom.name, m_group); }
 
     void placeWhole(const Piece &piece, const QList<Atom> &atoms)
     {
@@ -124,8 +127,12 @@ private:
             height += atom.height;
         if (height > room() && !pageIsEmpty())
             newPage();
-        if (height > room())
-            tooTall(atoms.isEmpty() ? QString() : atoms.front().tag);
+        if (height > room()) {
+            // Name the slice that makes the difference, not a spacer or heading around it.
+            const auto tallest = std::max_element(
+                atoms.begin(), atoms.end(), [](const Atom &a, const Atom &b) { return a.height < b.height; });
+            tooTall(tallest == atoms.end() ? Atom {} : *tallest);
+        }
         for (const Atom &atom : atoms)
             put(piece, atom);
     }
@@ -147,7 +154,7 @@ private:
                 needed = headerHeight + row.height;
             }
             if (needed > room())
-                tooTall(row.tag);
+                tooTall(row);
             if (!headerOnPage && piece.header)
                 put(piece, *piece.header);
             headerOnPage = true;
@@ -163,6 +170,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// What must fit on a page for piece `i` to start on it: the piece up to its first possible
+// break, and everything it is kept with.
+qreal leadingHeight(const QList<Piece> &pieces, qsizetype i, qreal pageHeight)
+{
+    const Piece &piece = pieces[i];
+    const bool chained
+        = piece.keepWithNext && i + 1 < pieces.size() && pieces[i + 1].kind != Piece::Kind::PageBreak;
+    switch (piece.kind) {
+    case Piece::Kind::PageBreak:
+        return 0;
+    case Piece::Kind::Whole:
+        return piece.height() + (chained ? leadingHeight(pieces, i + 1, pageHeight) : 0);
+    case Piece::Kind::Rows:
+        if (chained || (piece.keepTogether && piece.height() <= pageHeight))
+            return piece.height() + (chained ? leadingHeight(pieces, i + 1, pageHeight) : 0);
+        return (piece.header ? piece.header->height : 0)
+            + (piece.atoms.isEmpty() ? 0 : piece.atoms.front().height);
+    }
+    return 0;
+}
+
+} // namespace
+
+ReportLayoutError::ReportLayoutError(const QString &item, int group, const QString &section)
+    : std::runtime_error([&] {
+        const QString what = item.isEmpty() ? QStringLiteral("una parte del report") : item;
+        const QString where
+            = section.isEmpty() ? QString() : QStringLiteral(" nella sezione «%1»").arg(section);
+        return QStringLiteral("%1%2 non sta in una pagina: accorcia il testo per creare il PDF")
+            .arg(what, where)
+            .toStdString();
+    }())
+    , m_item(item)
+    , m_group(group)
+{ }
+
 qreal Piece::height() const
 {
     qreal total = header ? header->height : 0;
@@ -176,12 +221,23 @@ QList<LaidPage> flowPages(const QList<BlockList> &groups, const BodyFrame &body)
     QList<LaidPage> pages;
     Flow flow(body, pages);
     for (int group = 0; group < groups.size(); ++group) {
-        flow.startGroup(group);
         QList<Piece> pieces;
         for (const BlockPtr &block : groups[group])
             block->layout(body.width, false, pieces);
-        for (const Piece &piece : pieces)
-            flow.place(piece);
+        flow.startGroup(group, pieces.isEmpty() ? 0 : leadingHeight(pieces, 0, flow.pageHeight()));
+        // Whether the piece is kept with the one before it, where the page was already chosen
+        // for both; the opening of the group was placed by startGroup().
+        bool chained = true;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            // A heading that would end a page goes to the next one with what it heads.
+            if (pieces[i].keepWithNext && !chained && !flow.pageIsEmpty()) {
+                const qreal needed = leadingHeight(pieces, i, flow.pageHeight());
+                if (needed > flow.room() && needed <= flow.pageHeight())
+                    flow.newPage();
+            }
+            flow.place(pieces[i]);
+            chained = pieces[i].keepWithNext;
+        }
     }
     return pages;
 }
@@ -195,6 +251,35 @@ QFont pointFont(const QFont &font)
 
 namespace {
 
+// The characters of `text` that `font` itself can draw, with the line breaks. Any other
+// character would be drawn from some other installed font, which the PDF would then have to
+// embed: a colour emoji font holds bitmaps instead of outlines, which the writer cannot embed.
+// The report leaves such characters out.
+QString drawableText(const QString &text, const QFont &font)
+{
+    // Latin letters, which Noto Sans has, need no look-up.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x20 && c.unicode() < 0x250) || c == u'\n' || c == u'\r' || c == u'\t';
+    });
+    if (plain)
+        return text;
+    const QRawFont raw = QRawFont::fromFont(font);
+    QString drawable;
+    drawable.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair)
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const bool lineBreak = code == u'\n' || code == u'\r' || code == QChar::LineSeparator;
+        if (lineBreak || code == u'\t' || raw.supportsCharacter(code))
+            drawable += pair ? text.mid(i, 2) : QString(text[i]);
+        if (pair)
+            ++i;
+    }
+    return drawable;
+}
+
 QString withLineSeparators(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -206,7 +291,8 @@ QString withLineSeparators(QString text)
 } // namespace
 
 WrappedText::WrappedText(const QString &text, const TextStyle &style, qreal width)
-    : m_layout(std::make_shared<QTextLayout>(withLineSeparators(text), pointFont(style.font), pointDevice()))
+    : m_layout(std::make_shared<QTextLayout>(
+        withLineSeparators(drawableText(text, pointFont(style.font))), pointFont(style.font), pointDevice()))
     , m_color(style.color)
 {
     QTextOption option(style.alignment);

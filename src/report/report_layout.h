@@ -18,11 +18,20 @@ class QTextLayout;
 // paints, so page breaks and positions can be checked without a paint device.
 namespace Report {
 
-// Content that cannot be placed even on an empty page.
+// Content that cannot be placed even on an empty page. The message is for the coach: it
+// names the content as the editor shows it and, once known, the section it belongs to.
 class ReportLayoutError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    // `item` is a phrase such as "il campo «Note finali…»"; `group` the page group it is in.
+    ReportLayoutError(const QString &item, int group, const QString &section = {});
+
+    const QString &item() const { return m_item; }
+    int group() const { return m_group; }
+
+private:
+    QString m_item;
+    int m_group;
 };
 
 using PaintFunction = std::function<void(QPainter &, const QRectF &)>;
@@ -32,7 +41,10 @@ struct Atom
 {
     qreal height = 0;
     PaintFunction paint; // empty for plain space
-    QString tag; // names the slice in tests and error messages
+    QString tag; // names the slice in tests
+    // Names the content for the coach when it cannot be placed, as the editor shows it:
+    // "il campo «Note finali del tecnico / feedback atleta»".
+    QString name = {};
 };
 
 // What a block hands to the flow.
@@ -49,6 +61,9 @@ struct Piece
     std::optional<Atom> header;
     // Rows that move whole when they fit on an empty page and break between rows otherwise.
     bool keepTogether = false;
+    // Starts a page only together with the start of the next piece (a heading and what it
+    // heads); ignored when both do not fit even on an empty page.
+    bool keepWithNext = false;
 
     qreal height() const;
 };
@@ -73,7 +88,7 @@ struct PlacedAtom
 
 struct LaidPage
 {
-    int group = 0;
+    int group = 0; // the group the page starts with
     QList<PlacedAtom> atoms;
 };
 
@@ -86,8 +101,11 @@ struct BodyFrame
     qreal height = 0;
 };
 
-// Flows every group's blocks onto pages; each group starts on a page of its own.
-// Throws ReportLayoutError for a slice taller than an empty page's body.
+// Flows every group's blocks onto pages. A group goes on from the page where the group before
+// it ended when its opening (its first block and those kept with it) fits in the rest of that
+// page, and starts on a fresh page otherwise.
+// Throws ReportLayoutError for a slice taller than an empty page's body; the error does not
+// know the section's name yet.
 QList<LaidPage> flowPages(const QList<BlockList> &groups, const BodyFrame &body);
 
 // Text measured and broken into lines for the 72 dpi user space of the report.

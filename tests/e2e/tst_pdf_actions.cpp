@@ -1,9 +1,15 @@
 #include "e2e_support.h"
+#include "models/athlete_sheet.h"
+#include "platform/file_dialogs.h"
+#include "report/pdf_output_service.h"
 #include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -65,14 +71,15 @@ private slots:
     void failuresAreToldWithTheirLabel();
     void ctrlPPrintsUnderTheProposedName();
     void aFailureAfterTheEditorClosedIsDropped();
+    void theSaveDialogProposesTheNameAndAddsPdf();
 };
 
 void PdfActionsTest::savingWritesTheReportWhereChosen()
 {
     OpenEditor e;
     QTemporaryDir dir;
-    e.app.dialogs.savePath = dir.filePath(QStringLiteral("scelto.pdf"));
-    e.app.dialogs.saveAnswers = { true };
+    // Typed without the extension.
+    e.app.dialogs.saveTargetAnswers = { SaveTarget { dir.filePath(QStringLiteral("scelto")) } };
 
     e.app.click(e.saveButton());
     // Both actions wait while the report is on its way.
@@ -86,7 +93,8 @@ void PdfActionsTest::savingWritesTheReportWhereChosen()
     QCOMPARE(e.app.dialogs.calls.size(), std::size_t(1));
     QCOMPARE(e.app.dialogs.calls[0].title, QStringLiteral("Salva scheda atleta"));
     QCOMPARE(e.app.dialogs.calls[0].proposedName, QStringLiteral("Bianchi_Lia_S2025.pdf"));
-    const QString text = pdfText(e.app.dialogs.savePath);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("scelto"))));
+    const QString text = pdfText(dir.filePath(QStringLiteral("scelto.pdf")));
     QVERIFY2(text.contains(QStringLiteral("SCHEDA ATLETA")), qPrintable(text.left(200)));
     QVERIFY(text.contains(QStringLiteral("Bianchi")));
     QVERIFY(text.contains(QStringLiteral("Stagione: 2025")));
@@ -98,12 +106,11 @@ void PdfActionsTest::cancellingTheSaveWritesNothing()
 {
     OpenEditor e;
     QTemporaryDir dir;
-    e.app.dialogs.savePath = dir.filePath(QStringLiteral("scelto.pdf"));
-    e.app.dialogs.saveAnswers = { false };
+    e.app.dialogs.saveTargetAnswers = { std::nullopt };
     e.app.click(e.saveButton());
     QVERIFY(e.app.waitFor([&] { return e.idle(); }, 30000));
     QCOMPARE(e.app.dialogs.calls.size(), std::size_t(1));
-    QVERIFY(!QFile::exists(e.app.dialogs.savePath));
+    QVERIFY(QDir(dir.path()).isEmpty());
     QTest::qWait(200);
     QVERIFY(e.messages.isEmpty());
     QVERIFY(e.snackBarText().isEmpty());
@@ -112,12 +119,19 @@ void PdfActionsTest::cancellingTheSaveWritesNothing()
 void PdfActionsTest::failuresAreToldWithTheirLabel()
 {
     OpenEditor e;
-    e.app.dialogs.saveAnswers = { true };
-    e.app.dialogs.saveFailure = "Permesso negato";
+    // A folder gone by the time of writing (a memory stick pulled out): the writer's reason
+    // is told, and no file is left.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("chiavetta/scheda.pdf"));
+    e.app.dialogs.saveTargetAnswers = { SaveTarget { target } };
     e.app.click(e.saveButton());
-    const QString saveMessage = QStringLiteral("Errore durante il salvataggio del PDF: Permesso negato");
-    QVERIFY(e.app.waitFor([&] { return e.snackBarText() == saveMessage; }, 30000));
+    QVERIFY(e.app.waitFor([&] { return !e.snackBarText().isEmpty(); }, 30000));
+    const QString saveMessage = e.snackBarText();
+    QVERIFY2(saveMessage.startsWith(QStringLiteral("Errore durante il salvataggio del PDF: "))
+            && saveMessage.size() > 40,
+        qPrintable(saveMessage));
     QVERIFY(e.app.waitFor([&] { return e.idle(); }));
+    QVERIFY(QDir(dir.path()).isEmpty());
 
     e.app.printer.failure = "stampante non raggiungibile";
     e.app.click(e.printButton());
@@ -126,13 +140,16 @@ void PdfActionsTest::failuresAreToldWithTheirLabel()
     QVERIFY(e.app.waitFor([&] { return e.snackBarText() == printMessage; }, 30000));
     QCOMPARE(e.messages, (QStringList { saveMessage, printMessage }));
 
-    // A report that cannot be built opens no dialog and tells the writer's reason.
+    // A report that cannot be built opens no dialog and says, in Italian, which field of
+    // which section to shorten.
     e.editor->setText(QStringLiteral("notePreliminari"), QStringLiteral("riga\n").repeated(400));
     e.app.click(e.printButton());
     QVERIFY(e.app.waitFor([&] { return e.messages.size() == 3; }, 30000));
-    QVERIFY2(e.messages[2].startsWith(QStringLiteral("Errore durante la stampa del PDF: ")),
-        qPrintable(e.messages[2]));
-    QVERIFY2(e.messages[2].contains(QStringLiteral("Note preliminari")), qPrintable(e.messages[2]));
+    QCOMPARE(e.messages[2],
+        QStringLiteral(
+            "Errore durante la stampa del PDF: il campo «Note preliminari / limitazioni / elementi da "
+            "tenere sotto osservazione» nella sezione «Anagrafica» non sta in una pagina: accorcia il "
+            "testo per creare il PDF"));
     QCOMPARE(e.app.printer.jobs.size(), std::size_t(1));
 }
 
@@ -167,6 +184,50 @@ void PdfActionsTest::aFailureAfterTheEditorClosedIsDropped()
     QTest::qWait(300);
     QCOMPARE(e.app.printer.jobs.size(), std::size_t(1));
     QVERIFY(e.messages.isEmpty());
+}
+
+// The real save dialog, on an account without a Documents folder: it proposes the report's
+// name, and a name typed without ".pdf" is saved with it.
+void PdfActionsTest::theSaveDialogProposesTheNameAndAddsPdf()
+{
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", previousHome); });
+    QTemporaryDir dir;
+    const LocalDateTime created(QDate(2025, 3, 7), 9, 30);
+    const AthleteSheet sheet({ .id = QStringLiteral("1"),
+        .createdAt = created,
+        .updatedAt = created,
+        .fields = { { QStringLiteral("cognome"), QStringLiteral("Ferraresi") },
+            { QStringLiteral("nome"), QStringLiteral("Giulia") },
+            { QStringLiteral("stagione"), QStringLiteral("2025") } } });
+
+    NativeFileDialogs dialogs;
+    ScriptedPrintService printer;
+    QObject context;
+    QString proposed;
+    QString title;
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        answer.stop();
+        title = dialog->windowTitle();
+        proposed = name->text();
+        name->setText(dir.filePath(QStringLiteral("Gara di marzo")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer.start();
+    const QFuture<void> saved = PdfOutputService(dialogs, printer, &context).savePdf(sheet, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(saved.isFinished(), 60000);
+    QCOMPARE(title, QStringLiteral("Salva scheda atleta"));
+    QCOMPARE(proposed, QStringLiteral("Ferraresi_Giulia_S2025.pdf"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("Gara di marzo.pdf") });
+    QVERIFY(pdfText(dir.filePath(QStringLiteral("Gara di marzo.pdf"))).contains(QStringLiteral("Ferraresi")));
 }
 
 QTEST_MAIN(PdfActionsTest)

@@ -11,6 +11,7 @@
 #include "report/report_layout.h"
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,14 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Report;
@@ -37,7 +41,23 @@ AthleteSheet sheetWith(FieldMap fields, CheckMap checks = {})
         .createdAt = created,
         .updatedAt = created,
         .fields = std::move(fields),
-        .checks = std::move(checks) });
+        .checks = std::move(checks),
+        .authorFirstName = QStringLiteral("Marco"),
+        .authorLastName = QStringLiteral("Bellini") });
+}
+
+// Scores 1 to 5 and priorities A, M, B in turn over the catalogue, with the notes given.
+void rateEveryItem(
+    AthleteSheet &sheet, const std::function<QString(const AssessmentDefinition &, int)> &notes)
+{
+    int k = 0;
+    for (const AssessmentDefinition &item : assessmentCatalogue()) {
+        AssessmentEntry &entry = sheet.entry(item.id.toString());
+        entry.score = k % 5 + 1;
+        entry.priority = QStringList { "A", "M", "B" }[k % 3];
+        entry.notes = notes(item, k);
+        ++k;
+    }
 }
 
 // Every text key holds a short text naming it; a few checks and every assessment are set.
@@ -57,16 +77,62 @@ AthleteSheet fullSheet()
         { QStringLiteral("divNudo"), true }, { QStringLiteral("divCompound"), true },
         { QStringLiteral("livInt"), true }, { QStringLiteral("sp3d"), true } };
     AthleteSheet sheet = sheetWith(fields, checks);
-    int k = 0;
-    for (const AssessmentDefinition &item : assessmentCatalogue()) {
-        AssessmentEntry &entry = sheet.entry(item.id.toString());
-        entry.score = k % 5 + 1;
-        entry.priority = QStringList { "A", "M", "B" }[k % 3];
-        entry.notes = QStringLiteral("nota-") + item.id.toString();
-        ++k;
-    }
+    rateEveryItem(sheet,
+        [](const AssessmentDefinition &item, int) { return QStringLiteral("nota-") + item.id.toString(); });
     sheet.entry(QStringLiteral("sec2_03")).score = 7;
     return sheet;
+}
+
+// A sheet as a coach fills it after a long assessment: every field and every item written,
+// the notes several lines long, as the report is meant to be read.
+AthleteSheet completeSheet()
+{
+    const QString sentence = QStringLiteral(
+        "Lavoro costante sulla routine, buona tenuta della spalla dell’arco; da consolidare in gara ");
+    FieldMap fields;
+    for (const QString &key : SheetVocabulary::textKeys())
+        fields.insertOrAssign(key, QStringLiteral("Valore di ") + key);
+    const QList<std::pair<QString, QString>> values {
+        { "nome", "Giulia" },
+        { "cognome", "Ferraresi" },
+        { "stagione", "2024/2025" },
+        { "dataScheda", "2025-03-07" },
+        { "footerNote", "Compagnia Arcieri del Lago" },
+        { "dataNascita", "12/04/2008" },
+        { "luogoNascita", "Verbania" },
+        { "telefono", "+39 333 123 4567" },
+        { "email", "giulia.ferraresi@example.org" },
+        { "societa", "Compagnia Arcieri del Lago" },
+        { "idAtleta", "FITARCO 123456" },
+        { "tecnico", "Marco Bellini" },
+        { "categoria", "Under 18 femminile" },
+        { "annoInizio", "2017" },
+        { "sessioniSett", "4" },
+        { "oreSett", "9" },
+        { "volume", "900 frecce / settimana in preparazione, 600 in gara" },
+        { "obiettivoStagione", "Qualificazione ai campionati italiani indoor e outdoor con 630 punti" },
+    };
+    for (const auto &[key, value] : values)
+        fields.insertOrAssign(key, value);
+    const QStringList longNotes { "notePreliminari", "sec2PuntiForza", "sec2Errori", "sec3Azioni",
+        "mentalPrima", "mentalDurante", "mentalErrore", "mentalDecisivi", "mentalReset", "mentalCue",
+        "noteFinali" };
+    for (const QString &key : longNotes)
+        fields.insertOrAssign(
+            key, sentence.repeated(5).trimmed() + QStringLiteral(".\nSeconda riga: ") + sentence);
+    CheckMap checks { { "divOlimpico", true }, { "manoDx", true }, { "occhioDx", true }, { "livReg", true },
+        { "spIndoor", true }, { "spOutdoor", true } };
+    AthleteSheet sheet = sheetWith(fields, checks);
+    rateEveryItem(
+        sheet, [&](const AssessmentDefinition &, int k) { return sentence.repeated(1 + k % 3).trimmed(); });
+    return sheet;
+}
+
+QByteArray logoBytes()
+{
+    QFile file(":/qt/qml/Velmora/assets/logo.png");
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 QString run(const QString &program, const QStringList &arguments)
@@ -223,6 +289,41 @@ TEST(ReportFlow, ContentTallerThanAPageFailsInsteadOfAddingPages)
     EXPECT_THROW(flowPages({ { rows({ 20, 95 }, 10) } }, body), ReportLayoutError);
 }
 
+TEST(ReportFlow, HeadingsGoToTheNextPageWithWhatTheyHead)
+{
+    using PdfComponents::keepWithNext;
+    // 80 of 100 used: the heading alone would fit, not with the start of its table.
+    const auto moved = flowPages({ { whole(80), keepWithNext(whole(10)), rows({ 20, 20 }, 5) } }, body);
+    EXPECT_EQ(tagsByPage(moved), (QList<QStringList> { { "r1" }, { "r1", "h", "r1", "r2" } }));
+    // A chain: title, space and radar move together.
+    const auto chained
+        = flowPages({ { whole(50), keepWithNext(whole(10)), keepWithNext(whole(3)), whole(40) } }, body);
+    EXPECT_EQ(chained.size(), 2);
+    EXPECT_EQ(chained[1].atoms.size(), 3);
+    // Where the heading and its start fit, nothing moves.
+    EXPECT_EQ(flowPages({ { whole(60), keepWithNext(whole(10)), rows({ 20, 20 }, 5) } }, body).size(), 2);
+    EXPECT_EQ(flowPages({ { whole(60), keepWithNext(whole(10)), rows({ 20 }, 5) } }, body).size(), 1);
+    // Together taller than a page: the heading stays where it is rather than leave a page
+    // empty behind it.
+    const auto tall = flowPages({ { whole(30), keepWithNext(whole(10)), whole(95) } }, body);
+    EXPECT_EQ(tagsByPage(tall), (QList<QStringList> { { "r1", "r1" }, { "r1" } }));
+}
+
+TEST(ReportFlow, SectionsGoOnWhereTheirOpeningFits)
+{
+    using PdfComponents::keepWithNext;
+    // 50 used: a gap and a heading with the first row of its table fit under it.
+    const auto continued
+        = flowPages({ { whole(50) }, { keepWithNext(whole(5)), rows({ 10, 40 }, 5) } }, body);
+    ASSERT_EQ(continued.size(), 2);
+    EXPECT_EQ(tagsByPage(continued)[0], (QStringList { "r1", "r1", "h", "r1" }));
+    EXPECT_GT(continued[0].atoms[1].rect.top(), body.top + 50) << "a gap sets the section apart";
+    // 80 used: the opening does not fit, the section starts a page of its own.
+    const auto fresh = flowPages({ { whole(80) }, { keepWithNext(whole(5)), rows({ 10 }, 5) } }, body);
+    EXPECT_EQ(tagsByPage(fresh), (QList<QStringList> { { "r1" }, { "r1", "h", "r1" } }));
+    EXPECT_EQ(fresh[1].group, 1);
+}
+
 TEST(PdfFileName, FollowsTheNamingRule)
 {
     struct Case
@@ -266,8 +367,8 @@ TEST(PdfExport, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
     const ReadPdf pdf = readPdf(path);
 
     EXPECT_TRUE(pdf.info.contains("595 x 842 pts (A4)")) << pdf.info.toStdString();
-    EXPECT_FALSE(
-        pdf.info.contains(QRegularExpression("^(Title|Author): *\\S", QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(
+        pdf.info.contains(QRegularExpression("^Title: +Nuovo atleta$", QRegularExpression::MultilineOption)))
         << pdf.info.toStdString();
     EXPECT_TRUE(pdf.fonts.contains(QRegularExpression("NotoSans-Regular +CID TrueType +Identity-H +yes")))
         << pdf.fonts.toStdString();
@@ -301,9 +402,9 @@ TEST(PdfExport, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
         EXPECT_TRUE(
             pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
     EXPECT_FALSE(pdf.text().contains("Data scheda"));
-    // Areas 3 and 4 put what follows their radar on a page of its own.
-    EXPECT_LT(pagesWith(pdf, "PROFILO RADAR - ESECUZIONE").front(), pagesWith(pdf, "INDICATORE").front());
-    EXPECT_LT(
+    // What follows a radar goes on under it when it fits.
+    EXPECT_EQ(pagesWith(pdf, "PROFILO RADAR - ESECUZIONE").front(), pagesWith(pdf, "INDICATORE").front());
+    EXPECT_EQ(
         pagesWith(pdf, "PROFILO RADAR - AREA MENTALE").front(), pagesWith(pdf, "PRIMA DELLA GARA").front());
 }
 
@@ -341,28 +442,36 @@ TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
 {
     // Notes that make the table taller than the room under the legend, though not than a
     // page: the table leaves the legend's page whole, with the members after it.
+    // The pages of area 2: from its section bar to its last text box.
     auto area2PagesFor = [](int repeats) {
         AthleteSheet sheet = sheetWith({});
         sheet.entry("sec2_01").notes = QStringLiteral("osservazione lunga ").repeated(repeats);
-        QList<LaidPage> pages;
-        for (const LaidPage &page : PdfExportService().document(sheet, std::nullopt).layout().pages)
-            if (page.group == 1)
+        const QList<QStringList> all
+            = tagsByPage(PdfExportService().document(sheet, std::nullopt).layout().pages);
+        QList<QStringList> pages;
+        bool inArea = false;
+        for (const QStringList &page : all) {
+            inArea = inArea || page.contains("section bar 2. ANALISI TECNICA - FONDAMENTALI");
+            if (inArea)
                 pages << page;
+            if (page.contains("text box Errori ricorrenti / cause probabili / verifica video"))
+                break;
+        }
         return pages;
     };
     int repeats = 50;
-    while (repeats < 2000 && area2PagesFor(repeats).front().atoms.size() > 3)
+    while (repeats < 2000 && area2PagesFor(repeats).front().back() != "scale legend")
         repeats += 25;
-    const QList<LaidPage> movedPages = area2PagesFor(repeats);
-    const auto area2 = movedPages.begin();
-    ASSERT_EQ(area2->atoms.size(), 3) << "section bar, space and legend alone";
-    EXPECT_EQ(area2->atoms.back().tag, "scale legend");
-    const LaidPage &next = *(area2 + 1);
-    EXPECT_EQ(next.group, 1);
-    EXPECT_EQ(next.atoms.front().tag, "table AREA / ELEMENTO header");
-    EXPECT_EQ(next.atoms[12].tag, "table AREA / ELEMENTO row 12") << "the table is whole";
+    const QList<QStringList> movedPages = area2PagesFor(repeats);
+    const QStringList opening
+        = movedPages.front().mid(movedPages.front().indexOf("section bar 2. ANALISI TECNICA - FONDAMENTALI"));
     EXPECT_EQ(
-        movedPages.back().atoms.back().tag, "text box Errori ricorrenti / cause probabili / verifica video");
+        opening, (QStringList { "section bar 2. ANALISI TECNICA - FONDAMENTALI", "space", "scale legend" }))
+        << "section bar, space and legend alone";
+    const QStringList &next = movedPages[1];
+    EXPECT_EQ(next.front(), "table AREA / ELEMENTO header");
+    EXPECT_EQ(next[12], "table AREA / ELEMENTO row 12") << "the table is whole";
+    EXPECT_TRUE(movedPages.back().contains("text box Errori ricorrenti / cause probabili / verifica video"));
 
     // Notes on every item, taller than a page together: the table breaks between rows and
     // repeats its header; the PDF shows it on each page.
@@ -398,6 +507,319 @@ TEST(PdfExport, FailsWithAMessage)
     }
 }
 
+// A sheet filled in full used to leave pages with one box or one radar on them: the notes
+// box alone on page 2, a radar alone before a forced break.
+TEST(PdfExport, CompleteReportKeepsSectionsTogether)
+{
+    const AthleteSheet sheet = completeSheet();
+    const PdfDocument document = PdfExportService().document(sheet, logoBytes());
+    const PdfDocument::Laid laid = document.layout();
+    const qreal bodyHeight = laid.frames.front()->body().height;
+    for (int page = 0; page + 1 < laid.pages.size(); ++page) {
+        const auto &atoms = laid.pages[page].atoms;
+        const qreal used = atoms.back().rect.bottom() - atoms.front().rect.top();
+        EXPECT_GT(used, bodyHeight / 2)
+            << "page " << page + 1 << " of " << laid.pages.size() << " is mostly empty";
+    }
+    const ReadPdf pdf = readPdf(writeArtifact("report-complete.pdf", document.save()));
+    EXPECT_EQ(pdf.pages, laid.pages.size());
+    // The order and the texts are those of every report.
+    expectInOrder(pdf.text(),
+        { "SCHEDA ATLETA", "1. ANAGRAFICA ATLETA", "Profilo sportivo",
+            "Configurazione attrezzatura di riferimento", "Note preliminari / limitazioni",
+            "2. ANALISI TECNICA - FONDAMENTALI", "PROFILO RADAR - FONDAMENTALI",
+            "Sintesi tecnica - punti di forza osservati", "Errori ricorrenti",
+            "3. ANALISI TECNICA - ESECUZIONE E PRESTAZIONE", "PROFILO RADAR - ESECUZIONE E PRESTAZIONE",
+            "Indicatori oggettivi / test di riferimento", "Azioni tecniche prioritarie", "4. ANALISI MENTALE",
+            "PROFILO RADAR - AREA MENTALE", "Profilo mentale in gara", "PRIMA DELLA GARA",
+            "NEI TIRI DECISIVI", "STRATEGIA DI RESET PREFERITA", "5. SINTESI E PIANO DI SVILUPPO",
+            "Sintesi delle priorità", "Registro verifiche", "Note finali del tecnico", "Firma atleta" });
+    EXPECT_EQ(pagesWith(pdf, "Note preliminari / limitazioni"),
+        pagesWith(pdf, "2. ANALISI TECNICA - FONDAMENTALI"));
+    for (int page = 1; page <= pdf.pages; ++page)
+        EXPECT_TRUE(
+            pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
+}
+
+// The page each tagged slice of the laid-out report is on.
+int pageOf(const QList<LaidPage> &pages, const QString &tag)
+{
+    for (int page = 0; page < pages.size(); ++page)
+        for (const PlacedAtom &atom : pages[page].atoms)
+            if (atom.tag == tag)
+                return page;
+    return -1;
+}
+
+// Final notes one line longer at every step, so that the page ends once at every height
+// of the signature grid: the grid is never cut between its two rows.
+TEST(PdfWorkPlan, SignatureGridMovesWholeWhereverThePageEnds)
+{
+    AthleteSheet sheet = completeSheet();
+    const SteppingClock clock { 0 };
+    int moved = -1;
+    for (int lines = 0; lines < 50; ++lines) {
+        sheet.setField(QStringLiteral("noteFinali"), QStringLiteral("Nota finale\n").repeated(lines), clock);
+        const QList<LaidPage> pages = PdfExportService().document(sheet, std::nullopt).layout().pages;
+        const int first = pageOf(pages, "grid Data row 1");
+        EXPECT_EQ(first, pageOf(pages, "grid Data row 2")) << lines << " lines of notes split the grid";
+        if (first == pageOf(pages, "text box Note finali del tecnico / feedback atleta") + 1 && moved < 0)
+            moved = lines;
+    }
+    ASSERT_GE(moved, 0) << "no length of the notes put the grid at a page end";
+    // The first length that moved it: the notes end one page, the whole grid opens the next.
+    sheet.setField(QStringLiteral("noteFinali"), QStringLiteral("Nota finale\n").repeated(moved), clock);
+    const ReadPdf pdf = readPdf(
+        writeArtifact("report-signatures-moved.pdf", PdfExportService().build(sheet, std::nullopt)));
+    EXPECT_EQ(pagesWith(pdf, "Firma tecnico"), QList<int> { pdf.pages });
+    EXPECT_EQ(pagesWith(pdf, "Firma atleta"), QList<int> { pdf.pages });
+    EXPECT_EQ(pagesWith(pdf, "Note finali del tecnico"), QList<int> { pdf.pages - 1 });
+}
+
+// Notes on one item one line longer at every step: the radar title never closes a page
+// without its radar.
+TEST(PdfAssessment, RadarTitleStaysWithItsRadar)
+{
+    AthleteSheet sheet = sheetWith({});
+    int moved = -1;
+    for (int lines = 0; lines < 50; ++lines) {
+        sheet.entry("sec2_01").notes = QStringLiteral("Osservazione\n").repeated(lines);
+        const QList<LaidPage> pages = PdfExportService().document(sheet, std::nullopt).layout().pages;
+        const int title = pageOf(pages, "centred PROFILO RADAR - FONDAMENTALI");
+        const int radar = pageOf(pages, "radar");
+        EXPECT_EQ(title, radar) << lines << " lines of notes";
+        if (radar > pageOf(pages, "table AREA / ELEMENTO row 12") && moved < 0)
+            moved = lines;
+    }
+    EXPECT_GE(moved, 0) << "no length of the notes put the radar on the next page";
+}
+
+// Content too tall for a page is named as the editor shows it, with its section, in Italian.
+TEST(PdfExport, TooTallContentIsNamedAsTheCoachKnowsIt)
+{
+    const QString tall = QStringLiteral("riga\n").repeated(400);
+    struct Case
+    {
+        QString key;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { "notePreliminari",
+            "il campo «Note preliminari / limitazioni / elementi da tenere sotto osservazione» nella sezione "
+            "«Anagrafica» non sta in una pagina: accorcia il testo per creare il PDF" },
+        { "arco",
+            "i campi «Arco / Riser / Modello» e «Flettenti / Cam / Modello» nella sezione «Anagrafica» non "
+            "sta "
+            "in una pagina: accorcia il testo per creare il PDF" },
+        { "sec2_03",
+            "l’elemento «3. Postura generale e stabilità del tronco» nella sezione «Fondamentali» non sta in "
+            "una "
+            "pagina: accorcia il testo per creare il PDF" },
+        { "met2Target",
+            "l’indicatore «Dispersione / diametro raggruppamento» nella sezione «Esecuzione» non sta in una "
+            "pagina: accorcia il testo per creare il PDF" },
+        { "mentalCue",
+            "i campi «STRATEGIA DI RESET PREFERITA» e «PAROLE CHIAVE / CUE MENTALI» nella sezione «Mentale» "
+            "non "
+            "sta in una pagina: accorcia il testo per creare il PDF" },
+        { "smart2Note",
+            "la riga 2 di «Obiettivi SMART / periodo di lavoro» nella sezione «Piano» non sta in una pagina: "
+            "accorcia il testo per creare il PDF" },
+        { "firmaAtleta",
+            "il campo «Firma atleta» nella sezione «Piano» non sta in una pagina: accorcia il testo per "
+            "creare "
+            "il PDF" },
+    };
+    for (const Case &c : cases) {
+        AthleteSheet sheet = sheetWith({});
+        if (c.key.startsWith("sec2_"))
+            sheet.entry(c.key).notes = tall;
+        else
+            sheet = sheetWith({ { c.key, tall } });
+        try {
+            PdfExportService().build(sheet, std::nullopt);
+            ADD_FAILURE() << c.key.toStdString() << " taller than a page must fail";
+        } catch (const ReportLayoutError &error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), c.expected) << c.key.toStdString();
+        }
+    }
+}
+
+// The logo and the emblem were embedded again, as JPEG, for every section: 193 KB for a report
+// where 63 KB hold the same pictures lossless.
+TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
+{
+    struct Embedded
+    {
+        QSet<QString> objects;
+        QSet<QString> encodings;
+    };
+    auto imagesOf = [](const QString &path) {
+        QMap<QString, Embedded> byKind; // "image" or "smask"
+        const QStringList lines
+            = run(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path }).split(u'\n');
+        for (const QString &line : lines.mid(2)) {
+            const QStringList f = line.simplified().split(u' ');
+            if (f.size() > 11) {
+                byKind[f[2]].objects << f[10];
+                byKind[f[2]].encodings << f[8];
+            }
+        }
+        return byKind;
+    };
+    const QByteArray png = logoBytes();
+    const QString pngReport = writeArtifact("report-full.pdf", PdfExportService().build(fullSheet(), png));
+    const auto pngImages = imagesOf(pngReport);
+    EXPECT_EQ(pngImages["image"].objects.size(), 2) << "one logo and one emblem for all pages";
+    EXPECT_EQ(pngImages["image"].encodings, QSet<QString> { "image" }) << "kept lossless, not made JPEG";
+    EXPECT_LT(QFileInfo(pngReport).size(), 80 * 1024);
+
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage::fromData(png).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
+    }
+    const auto jpegImages
+        = imagesOf(writeArtifact("report-jpeg-logo.pdf", PdfExportService().build(fullSheet(), jpeg)));
+    EXPECT_EQ(jpegImages["image"].objects.size(), 2);
+    EXPECT_EQ(jpegImages["image"].encodings, (QSet<QString> { "image", "jpeg" }))
+        << "the JPEG logo stays JPEG";
+}
+
+QString infoLine(const QString &info, const QString &key)
+{
+    return QRegularExpression(QStringLiteral("^%1: +(.*)$").arg(key), QRegularExpression::MultilineOption)
+        .match(info)
+        .captured(1);
+}
+
+TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
+{
+    struct Case
+    {
+        FieldMap fields;
+        QString authorFirst, authorLast;
+        QString title, author;
+    };
+    const QList<Case> cases {
+        { { { "cognome", "Ferraresi" }, { "nome", "Giulia" }, { "dataScheda", "2025-03-07" } }, "Marco",
+            "Bellini", "Ferraresi Giulia – 07/03/2025", "Bellini Marco" },
+        // Characters that PDF strings escape, and some outside Latin-1.
+        { { { "cognome", "D’Angelo (junior)" }, { "nome", "Zoë \\ 🏹" }, { "dataScheda", "" } }, "Ćiril",
+            "Ołów", "D’Angelo (junior) Zoë \\ 🏹", "Ołów Ćiril" },
+        { { { "dataScheda", "marzo 2025" } }, "", "", "Nuovo atleta – marzo 2025", "" },
+    };
+    for (const Case &c : cases) {
+        const LocalDateTime created(QDate(2025, 3, 7), 9, 30);
+        const AthleteSheet sheet({ .id = "1",
+            .createdAt = created,
+            .updatedAt = created,
+            .fields = c.fields,
+            .authorFirstName = c.authorFirst,
+            .authorLastName = c.authorLast });
+        const QString path = writeArtifact("report-info.pdf", PdfExportService().build(sheet, logoBytes()));
+        QProcess pdfinfo;
+        pdfinfo.start(QStringLiteral("pdfinfo"), { path });
+        ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+        const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+        EXPECT_EQ(pdfinfo.readAllStandardError(), QByteArray()) << "the file reads without a syntax error";
+        EXPECT_EQ(infoLine(info, "Title"), c.title);
+        EXPECT_EQ(infoLine(info, "Author"), c.author);
+        EXPECT_EQ(infoLine(info, "Creator"), "Velmora");
+        EXPECT_TRUE(infoLine(info, "CreationDate").contains("2")) << info.toStdString();
+        // The update leaves the pages as they were.
+        EXPECT_TRUE(readPdf(path).text().contains("SCHEDA ATLETA"));
+    }
+}
+
+// Names with emoji and other characters Noto Sans has not: the report leaves those out,
+// embeds no other font and never crashes, saved or printed.
+TEST(PdfExport, EmojiInNamesAreLeftOutNeverCrash)
+{
+    AthleteSheet sheet = sheetWith({ { "nome", "Zoë 🏹" }, { "cognome", "Ferraresi 👩‍👩‍👧" },
+        { "societa", "Arcieri 🇮🇹 del Lago ✨" },
+        { "notePreliminari", "Ottimo 👍🏽 lavoro\n漢字 e ❤️" }, { "stagione", "2025 🎯" } });
+    sheet.entry("sec2_01").notes = QStringLiteral("Bene 💪");
+    const QString path = writeArtifact("report-emoji.pdf", PdfExportService().build(sheet, std::nullopt));
+    const ReadPdf pdf = readPdf(path);
+    EXPECT_TRUE(pdf.text().contains("Zoë")) << pdf.text().left(400).toStdString();
+    EXPECT_TRUE(pdf.text().contains("Ferraresi"));
+    EXPECT_TRUE(pdf.text().contains("Ottimo"));
+    EXPECT_TRUE(pdf.text().contains("Stagione: 2025"));
+    EXPECT_EQ(pdf.fonts.count("NotoSans"), 2) << pdf.fonts.toStdString();
+    EXPECT_EQ(pdf.fonts.split(u'\n', Qt::SkipEmptyParts).size(), 4)
+        << "no other font" << pdf.fonts.toStdString();
+    EXPECT_EQ(infoLine(pdf.info, "Title"), "Ferraresi 👩‍👩‍👧 Zoë 🏹");
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(
+        QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-emoji-printed.pdf"));
+    printer.setFullPage(true);
+    PdfDocument::paint(PdfExportService().document(sheet, std::nullopt).layout(), printer);
+    EXPECT_TRUE(readPdf(printer.outputFileName()).text().contains("Zoë"));
+}
+
+// Printed on Letter, 18 pt shorter than A4, the pages lost their footer. Each page is now
+// fitted whole on the paper: every word within it, the footer on every page.
+TEST(PdfExport, OtherPaperFitsTheWholePage)
+{
+    struct Case
+    {
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        QString pdfinfoSize;
+    };
+    const QList<Case> cases {
+        { QPageSize::Letter, QPageLayout::Portrait, "612 x 792 pts (letter)" },
+        { QPageSize::Legal, QPageLayout::Portrait, "612 x 1008 pts" },
+        { QPageSize::A4, QPageLayout::Landscape, "842 x 595 pts (A4)" },
+    };
+    const PdfDocument document = PdfExportService().document(completeSheet(), logoBytes());
+    const PdfDocument::Laid laid = document.layout();
+    for (const Case &c : cases) {
+        const QString path = QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR))
+                                 .filePath(QStringLiteral("report-paper-%1.pdf").arg(int(&c - cases.data())));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(c.size));
+        printer.setPageOrientation(c.orientation);
+        printer.setFullPage(true);
+        PdfDocument::paint(laid, printer);
+
+        const ReadPdf pdf = readPdf(path);
+        EXPECT_TRUE(pdf.info.contains(c.pdfinfoSize)) << pdf.info.toStdString();
+        ASSERT_EQ(pdf.pages, laid.pages.size());
+        for (int page = 1; page <= pdf.pages; ++page) {
+            const QString &text = pdf.pageTexts[page - 1];
+            EXPECT_TRUE(text.contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)))
+                << c.pdfinfoSize.toStdString();
+            EXPECT_TRUE(text.contains("Data scheda: 2025-03-07 · Compagnia Arcieri del Lago"));
+            EXPECT_TRUE(text.contains("Stagione: 2024/2025"));
+        }
+        // Every word lies inside its page.
+        const QString boxes
+            = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+        const QRegularExpression pageSize(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+        const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"([-\\d.]+)\""));
+        const QRegularExpressionMatch sizeMatch = pageSize.match(boxes);
+        const qreal width = sizeMatch.captured(1).toDouble(), height = sizeMatch.captured(2).toDouble();
+        int words = 0;
+        for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+            const QRegularExpressionMatch m = it.next();
+            ASSERT_GE(m.captured(1).toDouble(), 0);
+            ASSERT_GE(m.captured(2).toDouble(), 0);
+            ASSERT_LE(m.captured(3).toDouble(), width) << m.captured(0).toStdString();
+            ASSERT_LE(m.captured(4).toDouble(), height)
+                << c.pdfinfoSize.toStdString() << m.captured(0).toStdString();
+        }
+        EXPECT_GT(words, 1000);
+    }
+}
+
 TEST(PdfExport, PrinterGetsTheSamePages)
 {
     const QString path = QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-full-printed.pdf");
@@ -420,7 +842,7 @@ TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
 {
     QTemporaryDir dir;
     ScriptedFileDialogs dialogs;
-    dialogs.saveAnswers = { true };
+    dialogs.saveTargetAnswers = { SaveTarget { dir.filePath("scelto.pdf") } };
     ScriptedPrintService printer;
     printer.outputPath = dir.filePath("job.pdf");
     QObject context;
@@ -431,16 +853,20 @@ TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, "Salva scheda atleta");
     EXPECT_EQ(dialogs.calls[0].proposedName, "D’Angelo_Anna_Maria_S2024_2025.pdf");
-    EXPECT_EQ(dialogs.calls[0].filter.extensions, QStringList { "pdf" });
+    ASSERT_EQ(dialogs.calls[0].filters.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].filters[0].extensions, QStringList { "pdf" });
     EXPECT_EQ(dialogs.calls[0].thread, QThread::currentThread());
-    EXPECT_TRUE(dialogs.calls[0].bytes.startsWith("%PDF"));
+    QFile saved(dir.filePath("scelto.pdf"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = saved.readAll();
+    EXPECT_TRUE(savedBytes.startsWith("%PDF"));
 
     TestSupport::await(output.printPdf(sheet, std::nullopt));
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].name, "D’Angelo_Anna_Maria_S2024_2025.pdf");
     EXPECT_EQ(printer.jobs[0].thread, QThread::currentThread());
     const ReadPdf printed = readPdf(dir.filePath("job.pdf"));
-    EXPECT_EQ(printed.pages, readPdf(writeArtifact("report-saved.pdf", dialogs.calls[0].bytes)).pages);
+    EXPECT_EQ(printed.pages, readPdf(writeArtifact("report-saved.pdf", savedBytes)).pages);
     EXPECT_TRUE(printed.text().contains("Pagina 1 / "));
 }
 
@@ -466,7 +892,7 @@ TEST(PdfOutput, FailedBuildOpensNoDialog)
 TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
 {
     ScriptedFileDialogs dialogs;
-    dialogs.saveAnswers = { true };
+    dialogs.saveTargetAnswers = { SaveTarget { QDir::temp().filePath("non-scritto.pdf") } };
     ScriptedPrintService printer;
     auto context = std::make_unique<QObject>();
     PdfOutputService output(dialogs, printer, context.get());
@@ -482,6 +908,86 @@ TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
     // The builds go on unwatched; they must end while the application's fonts are there.
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The name the coach types is completed with ".pdf"; a completed name that is already taken
+// is asked about again, so the dialog's question about replacing it is asked.
+TEST(PdfOutput, SavedNamesEndInPdf)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        QString typed;
+        QString written;
+    };
+    const QList<Case> cases {
+        { "Ferraresi.pdf", "Ferraresi.pdf" },
+        { "Gara di marzo", "Gara di marzo.pdf" },
+        { "Rossi.v2", "Rossi.v2.pdf" },
+        { "MAIUSCOLO.PDF", "MAIUSCOLO.PDF" },
+    };
+    for (const Case &c : cases) {
+        ScriptedFileDialogs dialogs;
+        dialogs.saveTargetAnswers = { SaveTarget { dir.filePath(c.typed) } };
+        ScriptedPrintService printer;
+        QObject context;
+        TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+        EXPECT_TRUE(QFileInfo(dir.filePath(c.written)).size() > 1000) << c.typed.toStdString();
+        if (c.written != c.typed) {
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.typed))) << c.typed.toStdString();
+        }
+    }
+
+    // "Rossi.v2.pdf" is there now: typing "Rossi.v2" again shows the dialog again on the
+    // completed name, and the file is replaced only once that is confirmed.
+    ScriptedFileDialogs dialogs;
+    dialogs.saveTargetAnswers = { SaveTarget { dir.filePath("Rossi.v2") }, std::nullopt };
+    ScriptedPrintService printer;
+    QObject context;
+    QFile::resize(dir.filePath("Rossi.v2.pdf"), 10);
+    TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].proposedName, dir.filePath("Rossi.v2.pdf"));
+    EXPECT_EQ(QFileInfo(dir.filePath("Rossi.v2.pdf")).size(), 10) << "cancelled: left as it was";
+}
+
+// A write that fails, here on a full disk, leaves no empty or partial file behind and a file
+// it was to replace as it was; the coach is told why.
+TEST(PdfOutput, FailedWriteLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("vecchio.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("%PDF-vecchio");
+    existing.close();
+
+    // The process may write files of at most 4 KB: the disk is full for the report.
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QStringList errors;
+    for (const QString &name : { QStringLiteral("nuovo.pdf"), QStringLiteral("vecchio.pdf") }) {
+        ScriptedFileDialogs dialogs;
+        dialogs.saveTargetAnswers = { SaveTarget { dir.filePath(name) } };
+        ScriptedPrintService printer;
+        QObject context;
+        try {
+            TestSupport::await(
+                PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+        } catch (const std::exception &error) {
+            errors << QString::fromUtf8(error.what());
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(errors.size(), 2) << errors.join(" | ").toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "vecchio.pdf" });
+    existing.open(QIODevice::ReadOnly);
+    EXPECT_EQ(existing.readAll(), "%PDF-vecchio");
 }
 
 namespace {
@@ -537,51 +1043,66 @@ TEST(PdfPrinting, ReachesARealPrintServer)
         << "the CUPS scheduler runs but has no queue " << queue.toStdString()
         << "; scripts/start-print-server adds it";
 
-    // A surname of this run's own, so that runs side by side never share a file.
-    AthleteSheet sheet = fullSheet();
-    const SteppingClock clock { 0 };
-    const QString surname = QStringLiteral("Stampa %1 %2")
-                                .arg(QCoreApplication::applicationPid())
-                                .arg(QDateTime::currentMSecsSinceEpoch());
-    sheet.setField(QStringLiteral("cognome"), surname, clock);
-    sheet.setField(QStringLiteral("nome"), QStringLiteral("Mario"), clock);
-    const PdfDocument document = PdfExportService().document(sheet, std::nullopt);
-    const ReadPdf expected = readPdf(writeArtifact("report-for-printer.pdf", document.save()));
-    const QString jobName = pdfExportFileName(sheet);
-    const QString stem = jobName.chopped(4);
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(queue);
-    ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
-    printer.setDocName(jobName);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setFullPage(true);
-    PdfDocument::paint(document.layout(), printer);
-
-    // cups-pdf may add a job number to the name; its folder may hold other users' files.
-    auto printedFile = [&]() -> QString {
-        for (const QString &folder : cupsPdfFolders()) {
-            const QStringList found = QDir(folder).entryList({ stem + QStringLiteral("*.pdf") }, QDir::Files);
-            if (!found.isEmpty())
-                return QDir(folder).filePath(found.front());
-        }
-        return {};
+    // On A4, and on Letter, where the footer was cut: every page whole, footer included.
+    const QList<std::pair<QPageSize::PageSizeId, QString>> papers {
+        { QPageSize::A4, "595 x 842 pts (A4)" },
+        { QPageSize::Letter, "612 x 792 pts (letter)" },
     };
-    QString path;
-    const bool done = TestSupport::waitUntil(
-        [&] {
-            path = printedFile();
-            return !path.isEmpty() && queueEmpty(queue);
-        },
-        120000);
-    ASSERT_TRUE(done) << "no printed file named " << stem.toStdString() << "*.pdf in "
-                      << cupsPdfFolders().join(", ").toStdString();
-    const ReadPdf printed = readPdf(path);
-    QFile::remove(path);
+    for (const auto &[paper, pdfinfoSize] : papers) {
+        // A surname of this run's own, so that runs side by side never share a file.
+        AthleteSheet sheet = fullSheet();
+        const SteppingClock clock { 0 };
+        const QString surname = QStringLiteral("Stampa %1 %2 %3")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QDateTime::currentMSecsSinceEpoch())
+                                    .arg(int(paper));
+        sheet.setField(QStringLiteral("cognome"), surname, clock);
+        sheet.setField(QStringLiteral("nome"), QStringLiteral("Mario"), clock);
+        const PdfDocument document = PdfExportService().document(sheet, std::nullopt);
+        const ReadPdf expected = readPdf(writeArtifact("report-for-printer.pdf", document.save()));
+        const QString jobName = pdfExportFileName(sheet);
+        const QString stem = jobName.chopped(4);
 
-    EXPECT_EQ(printed.pages, expected.pages);
-    EXPECT_TRUE(printed.info.contains("595 x 842 pts (A4)")) << printed.info.toStdString();
-    expectInOrder(printed.text(),
-        { "SCHEDA ATLETA", surname, "nota-sec2_01", "PROFILO RADAR - AREA MENTALE", "v-firmaAtleta",
-            QStringLiteral("Pagina %1 / %1").arg(expected.pages) });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(queue);
+        ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+        printer.setDocName(jobName);
+        printer.setPageSize(QPageSize(paper));
+        printer.setFullPage(true);
+        PdfDocument::paint(document.layout(), printer);
+
+        // cups-pdf may add a job number to the name; its folder may hold other users' files.
+        auto printedFile = [&]() -> QString {
+            for (const QString &folder : cupsPdfFolders()) {
+                const QStringList found
+                    = QDir(folder).entryList({ stem + QStringLiteral("*.pdf") }, QDir::Files);
+                if (!found.isEmpty())
+                    return QDir(folder).filePath(found.front());
+            }
+            return {};
+        };
+        QString path;
+        const bool done = TestSupport::waitUntil(
+            [&] {
+                path = printedFile();
+                return !path.isEmpty() && queueEmpty(queue);
+            },
+            120000);
+        ASSERT_TRUE(done) << "no printed file named " << stem.toStdString() << "*.pdf in "
+                          << cupsPdfFolders().join(", ").toStdString();
+        const ReadPdf printed = readPdf(path);
+        QFile::remove(path);
+
+        EXPECT_EQ(printed.pages, expected.pages);
+        EXPECT_TRUE(printed.info.contains(pdfinfoSize)) << printed.info.toStdString();
+        expectInOrder(printed.text(),
+            { "SCHEDA ATLETA", surname, "nota-sec2_01", "PROFILO RADAR - AREA MENTALE", "v-firmaAtleta",
+                QStringLiteral("Pagina %1 / %1").arg(expected.pages) });
+        for (int page = 1; page <= printed.pages; ++page) {
+            EXPECT_TRUE(printed.pageTexts[page - 1].contains(
+                QStringLiteral("Pagina %1 / %2").arg(page).arg(expected.pages)))
+                << pdfinfoSize.toStdString();
+            EXPECT_TRUE(printed.pageTexts[page - 1].contains("Data scheda: 2025-03-07"));
+        }
+    }
 }
