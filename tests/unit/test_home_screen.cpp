@@ -10,8 +10,10 @@
 #include "test_support.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -336,7 +338,8 @@ TEST_F(HomeScreenTest, TypingIsStoredOnceAfterThePauseAndEditsMadeDuringASaveByT
     QObject::connect(editor, &AthleteFormPageState::saveRequested, [&saves] { ++saves; });
     const auto stored = [&](const char *key) {
         return query(db.path,
-            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'").arg(QLatin1String(key)));
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'")
+                .arg(QLatin1String(key)));
     };
 
     // Keystrokes 150 ms apart: the burst lasts longer than the pause before a save.
@@ -467,8 +470,63 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
     EXPECT_EQ(app.branding().logoBytes(), logo);
     ASSERT_EQ(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[0].title, QString());
-    EXPECT_EQ(
-        dialogs.calls[0].filter.extensions, (QStringList { "bmp", "gif", "jpeg", "jpg", "png", "webp" }));
+}
+
+// The dialog offers what this machine can read, and nothing it cannot: a picture written in
+// any offered format that Qt can also write is taken as the logo.
+TEST_F(HomeScreenTest, PickLogoOffersOnlyReadableFormatsAndTakesEachOfThem)
+{
+    start();
+    QStringList supported;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        supported << QString::fromLatin1(format);
+    dialogs.openAnswers = { std::nullopt };
+    await(home.brandingActions().pickLogo());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QStringList offered = dialogs.calls[0].filter.extensions;
+    EXPECT_EQ(dialogs.calls[0].filter.name, u"Immagini");
+    for (const char *common : { "png", "jpg", "jpeg", "gif", "bmp" })
+        EXPECT_TRUE(offered.contains(QString::fromLatin1(common))) << common;
+    for (const QString &extension : offered)
+        EXPECT_TRUE(supported.contains(extension)) << extension.toStdString();
+    EXPECT_EQ(offered.contains(QStringLiteral("webp")), supported.contains(QStringLiteral("webp")));
+
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    int taken = 0;
+    for (const QString &extension : offered) {
+        if (!writable.contains(extension.toLatin1()))
+            continue;
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(QColor(0x17365D));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, extension.toLatin1().constData())) << extension.toStdString();
+        dialogs.openAnswers = { bytes };
+        await(home.brandingActions().pickLogo());
+        EXPECT_EQ(app.branding().logoBytes(), bytes) << extension.toStdString();
+        ++taken;
+    }
+    EXPECT_GE(taken, 4);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A chosen file that cannot be read (gone, no permission) keeps the logo and says why.
+TEST_F(HomeScreenTest, PickLogoTellsWhyAChosenFileCouldNotBeRead)
+{
+    start();
+    QByteArray logo;
+    QBuffer buffer(&logo);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    dialogs.openAnswers = { logo };
+    await(home.brandingActions().pickLogo());
+    dialogs.openFailure = "permesso di lettura negato";
+    await(home.brandingActions().pickLogo());
+    EXPECT_EQ(app.branding().logoBytes(), logo);
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral(
+            "Logo non cambiato: impossibile leggere il file scelto (permesso di lettura negato)") });
 }
 
 TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
