@@ -56,6 +56,16 @@ QStringList names(const std::vector<AthleteGroup> &groups)
     return result;
 }
 
+// The file of a 3 x 2 PNG picture.
+QByteArray smallPng()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 TEST(HomeAthleteGrid, GroupsByAthleteAndSortsBySurnameThenFirstName)
@@ -458,11 +468,7 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
 {
     start();
     // A picture's file, trailing bytes and all: stored as read, not re-encoded.
-    QByteArray logo;
-    QBuffer buffer(&logo);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
-    logo += "trailing bytes";
+    const QByteArray logo = smallPng() + "trailing bytes";
     dialogs.openAnswers = { logo, std::nullopt, QByteArray() };
     await(home.brandingActions().pickLogo());
     await(home.brandingActions().pickLogo());
@@ -515,10 +521,7 @@ TEST_F(HomeScreenTest, PickLogoOffersOnlyReadableFormatsAndTakesEachOfThem)
 TEST_F(HomeScreenTest, PickLogoTellsWhyAChosenFileCouldNotBeRead)
 {
     start();
-    QByteArray logo;
-    QBuffer buffer(&logo);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray logo = smallPng();
     dialogs.openAnswers = { logo };
     await(home.brandingActions().pickLogo());
     dialogs.openFailure = "permesso di lettura negato";
