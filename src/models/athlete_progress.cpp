@@ -12,7 +12,7 @@ namespace AthleteProgress {
 bool hasOwnDate(const AthleteSheet &sheet)
 {
     const QString text = sheet.text(u"dataScheda");
-    return !text.isEmpty() && LocalDateTime::parse(text).has_value();
+    return !text.isEmpty() && LocalDateTime::parseIgnoringZone(text).has_value();
 }
 
 namespace {
@@ -34,7 +34,7 @@ struct SortKey
         const QString text = sheet.text(u"dataScheda");
         if (text.isEmpty())
             return;
-        if (const auto parsed = LocalDateTime::parse(text)) {
+        if (const auto parsed = LocalDateTime::parseIgnoringZone(text)) {
             undated = false;
             date = *parsed;
         }

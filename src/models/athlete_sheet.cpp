@@ -173,7 +173,7 @@ LocalDateTime AthleteSheet::sheetDate() const
 {
     const QString *text = m_fields.find(u"dataScheda");
     if (text && !text->isEmpty()) {
-        if (auto parsed = LocalDateTime::parse(*text))
+        if (auto parsed = LocalDateTime::parseIgnoringZone(*text))
             return *parsed;
     }
     return m_createdAt;

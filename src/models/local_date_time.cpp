@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -114,6 +115,27 @@ std::optional<LocalDateTime> LocalDateTime::parse(QStringView text)
         }
     }
     return LocalDateTime(date, *hour, *minute, second, micros);
+}
+
+std::optional<LocalDateTime> LocalDateTime::parseIgnoringZone(QStringView text)
+{
+    // A zone follows a time only: the text is at least "YYYY-MM-DDThh:mm" before it.
+    constexpr qsizetype shortestTime = 16;
+    if (text.size() > shortestTime) {
+        if (text.endsWith(u'Z'))
+            return parse(text.chopped(1));
+        const qsizetype sign = std::max(text.lastIndexOf(u'+'), text.lastIndexOf(u'-'));
+        if (sign >= shortestTime) {
+            const QStringView zone = text.sliced(sign + 1);
+            const bool hours = zone.size() == 2 && digits(zone, 0, 2);
+            const bool hoursMinutes = zone.size() == 4 && digits(zone, 0, 4);
+            const bool separated
+                = zone.size() == 5 && digits(zone, 0, 2) && zone[2] == u':' && digits(zone, 3, 2);
+            if (hours || hoursMinutes || separated)
+                return parse(text.first(sign));
+        }
+    }
+    return parse(text);
 }
 
 QDate LocalDateTime::date() const

@@ -20,6 +20,10 @@ public:
     // Accepts YYYY-MM-DD, optionally followed by "T" or a blank, hh:mm, optional :ss and
     // an optional fraction of up to 9 digits (kept to the microsecond).
     static std::optional<LocalDateTime> parse(QStringView text);
+    // The same, also after a time with a zone designator ("Z", "+01:00", "-0500", "+01"), as
+    // other programs write dates: the date and time are taken as written, the zone left out,
+    // so that no conversion moves the day. For the sheet date, which is a day, not an instant.
+    static std::optional<LocalDateTime> parseIgnoringZone(QStringView text);
 
     QString toString() const;
     QDate date() const;

@@ -28,6 +28,20 @@ QString startFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+// Why a chosen file could not be opened, in words the coach reads after the action's own
+// ("Foto non cambiata: …"); the system's English text only for the rare other causes.
+std::string openFailure(const QFile &file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return "il file non esiste più";
+    if (info.isDir())
+        return "è una cartella";
+    if (!info.isReadable())
+        return "permesso di lettura negato";
+    return file.errorString().toStdString();
+}
+
 } // namespace
 
 QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &title, const FileFilter &filter)
@@ -45,8 +59,7 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
         if (file.open(QIODevice::ReadOnly)) {
             promise->addResult(std::optional<QByteArray>(file.readAll()));
         } else {
-            promise->setException(
-                std::make_exception_ptr(std::runtime_error(file.errorString().toStdString())));
+            promise->setException(std::make_exception_ptr(std::runtime_error(openFailure(file))));
         }
         HandOver::finish(*promise);
     });

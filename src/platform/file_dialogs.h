@@ -27,7 +27,8 @@ class FileDialogs
 public:
     virtual ~FileDialogs() = default;
     // The chosen file's bytes; none when the user cancels. An empty title leaves the
-    // dialog's own. Fails when the chosen file cannot be read.
+    // dialog's own. Fails when the chosen file cannot be read, with the reason in Italian
+    // ("il file non esiste più", "permesso di lettura negato").
     virtual QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) = 0;
     // Writes `bytes` where the user confirms (asking before replacing a file): true when
     // written, false when cancelled. Fails when the file cannot be written.

@@ -53,6 +53,16 @@ bool isReadableImage(const QByteArray &bytes)
     return QImageReader(&buffer).canRead();
 }
 
+FileFilter readableImageFilter()
+{
+    QStringList extensions;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        extensions << QString::fromLatin1(format).toLower();
+    extensions.sort();
+    extensions.removeDuplicates();
+    return { QStringLiteral("Immagini"), extensions };
+}
+
 void SheetPhotos::publish(const std::vector<SheetPtr> &sheets)
 {
     QHash<QString, QByteArray> photos;

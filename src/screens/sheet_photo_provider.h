@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/athlete_sheet.h"
+#include "platform/file_dialogs.h"
 
 #include <QHash>
 #include <QMutex>
@@ -10,6 +11,9 @@
 // True when `bytes` are a picture in a format the program can draw; judged from the
 // content, whatever the file's name said, without decoding it.
 bool isReadableImage(const QByteArray &bytes);
+// What the photo and logo dialogs offer: every picture format this machine's image plug-ins
+// read, so that no file offered is then refused as unreadable.
+FileFilter readableImageFilter();
 
 // The photo bytes of every sheet that QML may show, under the key of its address. The
 // home screen publishes them; the provider reads them from the image loading threads.

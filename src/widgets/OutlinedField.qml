@@ -34,6 +34,9 @@ Item {
         topPadding: 0
         bottomPadding: 0
         verticalAlignment: TextInput.AlignVCenter
+        // A text input cuts its text to 32,767 characters unless told otherwise: a pasted or
+        // stored name is kept whole instead.
+        maximumLength: 2147483647
         font: Theme.bodyLarge
         color: Theme.onSurface
         selectionColor: Theme.primary

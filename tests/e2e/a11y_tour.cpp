@@ -3,8 +3,10 @@
 // "STEP <name>" and waits, with the event loop running so the tree answers, until the
 // file <name> appears in the folder given as argument. Driven by a11y_tree.py.
 // Then it walks the stop with Tab, as a keyboard user does, and prints "TAB <name>: ..."
-// with every control Tab skips and every step that goes against reading order.
+// with every control Tab skips and every step that goes against reading order. Before a stop
+// it may print "NAME <name>\t<text>": a control of that stop must be named so.
 #include "app/velmora_app.h"
+#include "data/assessment_definitions.h"
 #include "e2e_support.h"
 #include "repositories/athlete_repository.h"
 #include "repositories/technician_repository.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 using namespace TestSupport;
 
@@ -231,9 +234,19 @@ int main(int argc, char **argv)
         auto *editor = ok ? qvariant_cast<AthleteFormPageState *>(
                            app.find(QStringLiteral("athlete-form-page"))->property("editor"))
                           : nullptr;
+        // The first row of each assessment section, in view at the top: its inputs are named
+        // with its item, so that a reader tells the rows apart.
+        const std::span<const AssessmentDefinition> assessed[]
+            = { {}, fundamentalsDefinitions, executionDefinitions, mentalDefinitions, {} };
         for (int section = 0; ok && section < AthleteFormPageState::sectionCount; ++section) {
             editor->setSectionIndex(section);
-            ok = stops.stop(app, QStringLiteral("editor-section-%1").arg(section + 1));
+            const QString step = QStringLiteral("editor-section-%1").arg(section + 1);
+            if (!assessed[section].empty()) {
+                const QString label = assessed[section].front().label.toString();
+                for (const char *input : { "Val. 1–5", "Priorità", "Osservazioni / correzioni" })
+                    std::printf("NAME %s\t%s – %s\n", qPrintable(step), input, qPrintable(label));
+            }
+            ok = stops.stop(app, step);
         }
         if (ok) {
             editor->setSectionIndex(0);

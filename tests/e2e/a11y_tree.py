@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads the accessibility tree of the real window through AT-SPI, as a screen reader does,
-at every stop of a11y_tour, and fails when an interactive control has no name, or when
-the tour's own walk with Tab finds a control out of reach or out of reading order.
+at every stop of a11y_tour, and fails when an interactive control has no name, when a name
+the tour expects is not there, when two inputs of a stop with expected names share a name
+(a reader could not tell them apart), or when the tour's own walk with Tab finds a control
+out of reach or out of reading order.
 
 Usage: a11y_tree.py A11Y_TOUR [REPORT.txt]
 Needs a D-Bus session (dbus-run-session), an X server and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
@@ -14,6 +16,8 @@ import tempfile
 import time
 
 import pyatspi
+
+INPUTS = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}
 
 INTERACTIVE = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
@@ -63,6 +67,8 @@ def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     totals = [0, 0]
     lines = []
+    expected = {}
+    misnamed = 0
     with tempfile.TemporaryDirectory() as acks:
         # The registry must be up before the app starts, or the app's announcement is lost.
         pyatspi.Registry.getDesktop(0).childCount
@@ -74,6 +80,10 @@ def main():
                 print(lines[-1], flush=True)
                 continue
             line = line.strip()
+            if line.startswith("NAME "):
+                step, name = line[5:].split("\t", 1)
+                expected.setdefault(step, []).append(name)
+                continue
             if line.startswith("END"):
                 lines.append(line)
                 break
@@ -91,6 +101,14 @@ def main():
             for role, _, path in unnamed:
                 lines.append(f"  unnamed {pyatspi.Role(role).value_nick if hasattr(pyatspi.Role(role), 'value_nick') else role} at {path}")
             print("\n".join(lines[-1 - len(unnamed):]), flush=True)
+            if step in expected:
+                names = [name for role, name, _ in found if role in INPUTS]
+                faults = [f"  missing name: {name}" for name in expected[step] if name not in names]
+                faults += [f"  shared by {names.count(name)} inputs: {name}"
+                           for name in sorted(set(names)) if names.count(name) > 1]
+                misnamed += len(faults)
+                lines.extend(faults)
+                print("\n".join(faults or [f"  {len(expected[step])} expected names found"]), flush=True)
             open(os.path.join(acks, step), "w").close()
         status = process.wait(timeout=60)
     lines.append(f"total: {totals[0]} controls, {totals[0] - totals[1]} named, {totals[1]} unnamed")
@@ -101,7 +119,7 @@ def main():
             report.write(text + "\n")
     if status != 0 or not lines[-2].startswith("END ok"):
         raise SystemExit("the tour failed or did not reach its end (see above)")
-    if totals[0] == 0 or totals[1]:
+    if totals[0] == 0 or totals[1] or misnamed:
         raise SystemExit(1)
 
 

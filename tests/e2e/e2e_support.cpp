@@ -153,3 +153,17 @@ QQuickItem *inputOf(QQuickItem *field)
     }
     return nullptr;
 }
+
+QString longText(qsizetype length, bool lines)
+{
+    const QString words = QStringLiteral("Tiro lungo però preciso · ");
+    QString text;
+    text.reserve(length);
+    while (text.size() < length - 1) {
+        if (lines && text.size() % 81 == 80)
+            text += QLatin1Char('\n');
+        else
+            text += words[text.size() % words.size()];
+    }
+    return text + QLatin1Char('x');
+}

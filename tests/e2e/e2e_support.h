@@ -25,6 +25,10 @@ void storeTechnician(const QString &path);
 // The text input inside a field (the field itself for a one-line field), or null.
 QQuickItem *inputOf(QQuickItem *field);
 
+// Words, accents and a symbol repeated to exactly `length` characters, ending on a letter
+// (no trimming shortens it), with a line break every 80 characters when `lines` is set.
+QString longText(qsizetype length, bool lines = false);
+
 // The real window, on a data folder of its own, with scripted file dialogs.
 class E2eApp
 {

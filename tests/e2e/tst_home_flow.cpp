@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "theme/theme.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QtQuickTest/quicktest.h>
@@ -61,6 +62,7 @@ private slots:
     void sheetPickerColumnsFollowTheWindowWidth();
     void storedBrandingAndThemeApplyOnceLoaded();
     void themeToggleAndOrganizationDialog();
+    void dialogsKeepTextsOfAnyLength();
     void importAndExportFromTheToolbar();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
@@ -278,6 +280,54 @@ void HomeFlow::themeToggleAndOrganizationDialog()
     app.click(app.find(QStringLiteral("organization-cancel-button")));
     QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("organization-dialog")); }));
     QCOMPARE(app.window()->title(), QStringLiteral("Velmora - Arcieri del Lago"));
+}
+
+// No dialog cuts what it is given: a stored organization name of 200,000 characters opens
+// whole, takes a keystroke at its end and is stored whole; so does a technician's name pasted
+// at first start.
+void HomeFlow::dialogsKeepTextsOfAnyLength()
+{
+    const QString organization = longText(200000);
+    E2eApp app([&](const QString &path) {
+        storeSettings(path,
+            { { QStringLiteral("technician_first_name"), QStringLiteral("Mario") },
+                { QStringLiteral("technician_last_name"), QStringLiteral("Rossi") },
+                { QStringLiteral("branding_organization"), organization } });
+    });
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
+    QVERIFY(app.waitFor([&] { return app.composition().app->loadsSettled(); }));
+    app.click(app.find(QStringLiteral("organization-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("organization-dialog")); }));
+    QQuickItem *name = inputOf(app.find(QStringLiteral("organization-name")));
+    QCOMPARE(name->property("text").toString().size(), organization.size());
+    name->forceActiveFocus();
+    app.key(Qt::Key_End);
+    app.type(app.find(QStringLiteral("organization-name")), QStringLiteral("!"));
+    app.key(Qt::Key_Return);
+    const QString expected = organization + QLatin1Char('!');
+    QVERIFY(app.waitFor([&] {
+        return query(app.databasePath(),
+                   QStringLiteral("SELECT value FROM settings WHERE setting_key = 'branding_organization'"))
+            == QStringList { expected };
+    }));
+    QCOMPARE(app.window()->title(), QStringLiteral("Velmora - ") + expected);
+    app.close();
+
+    const QString surname = longText(200000);
+    E2eApp first;
+    QVERIFY(first.waitFor([&] { return first.find(QStringLiteral("technician-dialog")); }));
+    QGuiApplication::clipboard()->setText(surname);
+    inputOf(first.find(QStringLiteral("technician-last-name")))->forceActiveFocus();
+    QTest::keyClick(first.window(), Qt::Key_V, Qt::ControlModifier);
+    first.type(first.find(QStringLiteral("technician-last-name")), QStringLiteral("i"));
+    first.type(first.find(QStringLiteral("technician-first-name")), QStringLiteral("Mario"));
+    first.click(first.find(QStringLiteral("technician-save-button")));
+    QVERIFY(first.waitFor([&] { return !first.find(QStringLiteral("technician-dialog")); }));
+    QVERIFY(first.waitFor([&] {
+        return query(first.databasePath(),
+                   QStringLiteral("SELECT value FROM settings WHERE setting_key = 'technician_last_name'"))
+            == QStringList { surname + QLatin1Char('i') };
+    }));
 }
 
 void HomeFlow::importAndExportFromTheToolbar()

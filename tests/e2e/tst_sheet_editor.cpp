@@ -8,10 +8,14 @@
 #include "screens/editor/athlete_form_page_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
+#include "theme/theme.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
+#include <QRawFont>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -37,6 +41,26 @@ QString accessibleName(QObject *item)
             return child->property("name").toString();
     }
     return {};
+}
+
+// The file of a database holding the technician and this one sheet of "Bianchi Luca".
+QByteArray databaseWith(FieldMap fields, AssessmentMap assessments = {})
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    storeTechnician(path);
+    fields.insertOrAssign(QStringLiteral("cognome"), QStringLiteral("Bianchi"));
+    fields.insertOrAssign(QStringLiteral("nome"), QStringLiteral("Luca"));
+    {
+        AppDatabase database([path] { return path; });
+        const LocalDateTime created(QDate(2024, 3, 1), 9);
+        await(AthleteRepository(database).save(AthleteSheet({ .id = QStringLiteral("1"),
+            .createdAt = created,
+            .updatedAt = created,
+            .fields = std::move(fields),
+            .assessments = std::move(assessments) })));
+    }
+    return readFile(path);
 }
 
 // The real window with a new sheet open in the editor; every save the editor asks for
@@ -114,6 +138,13 @@ private slots:
     void aFailingSaveIsToldOnceAndTheNextSaveStoresEveryEdit();
     void navigationFollowsTheWindowWidth();
     void everyFieldShowsItsLabelAndRoundTrips();
+    void textsOfAnyLengthAreEditedAtTheirEndAndStoredWhole();
+    void signaturesShareOneLineWheneverTheyFit();
+    void aSheetDateWithATimeZoneShowsItsDay();
+    void scoresOutsideTheScaleShowUnratedAndStayStored();
+    void rowTitlesSitAtTheTopOfTheirRow();
+    void everyDestinationShowsAnotherGlyphWhenSelected();
+    void assessmentInputsAreNamedWithTheirItem();
 };
 
 void SheetEditor::typingSavesOnceAfterThePause()
@@ -213,6 +244,29 @@ void SheetEditor::photoDialog()
     QVERIFY(e.app.waitFor([&] { return !e.sheet->photoBytes(); }));
     QVERIFY(e.app.waitFor([&] { return !e.app.find(QStringLiteral("remove-athlete-photo")); }));
     QCOMPARE(e.app.dialogs.calls.size(), 3u);
+
+    // A chosen file that cannot be read changes nothing and says why.
+    e.app.dialogs.openAnswers = { first };
+    e.app.click(e.app.find(QStringLiteral("athlete-photo")));
+    QVERIFY(e.app.waitFor([&] {
+        return query(e.app.databasePath(), QStringLiteral("SELECT length(photo) FROM athlete_sheets"))
+            == QStringList { QString::number(first.size()) };
+    }));
+    const int savesBefore = int(e.saves.size());
+    e.app.dialogs.openFailure = "il file non esiste più";
+    e.app.click(e.app.find(QStringLiteral("athlete-photo")));
+    QVERIFY(e.app.waitFor([&] {
+        QQuickItem *snackBar = e.app.find(QStringLiteral("snack-bar"));
+        return snackBar
+            && snackBar->property("text").toString()
+            == u"Foto non cambiata: impossibile leggere il file scelto (il file non esiste più)";
+    }));
+    QCOMPARE(*e.sheet->photoBytes(), first);
+    QTest::qWait(600);
+    QCOMPARE(int(e.saves.size()), savesBefore);
+    // Each choice offered is a picture this machine reads.
+    for (const QString &extension : e.app.dialogs.calls.back().filter.extensions)
+        QVERIFY2(QImageReader::supportedImageFormats().contains(extension.toLatin1()), qPrintable(extension));
 }
 
 void SheetEditor::dateDialog()
@@ -441,6 +495,244 @@ void SheetEditor::everyFieldShowsItsLabelAndRoundTrips()
             QVERIFY2(item->property("checked").toBool(), qPrintable(entry.key));
         else
             QCOMPARE(inputOf(item)->property("text").toString(), valueFor(entry.key));
+    }
+}
+
+// No input cuts a text: a stored value of 200,000 characters opens whole in a one-line
+// field, in a field of several lines and in an assessment row's notes, takes a keystroke at
+// its end and is stored whole.
+void SheetEditor::textsOfAnyLengthAreEditedAtTheirEndAndStoredWhole()
+{
+    const QString oneLine = longText(200000);
+    const QString lines = longText(200000, true);
+    const QString notes = longText(200000);
+    AssessmentMap assessments;
+    assessments.insertOrAssign(QStringLiteral("sec2_01"), AssessmentEntry { 0, QString(), notes });
+    OpenEditor e(databaseWith(
+        { { QStringLiteral("luogoNascita"), oneLine }, { QStringLiteral("notePreliminari"), lines } },
+        assessments));
+
+    struct Case
+    {
+        int section;
+        QString field;
+        QString stored;
+        QString sql;
+    };
+    const Case cases[] = {
+        { 0, QStringLiteral("luogoNascita"), oneLine,
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'luogoNascita'") },
+        { 0, QStringLiteral("notePreliminari"), lines,
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'notePreliminari'") },
+        { 1, QStringLiteral("assessment-notes-sec2_01"), notes,
+            QStringLiteral("SELECT notes FROM assessments WHERE assessment_id = 'sec2_01'") },
+    };
+    for (const Case &c : cases) {
+        if (e.editor->sectionIndex() != c.section)
+            e.showSection(c.section);
+        QQuickItem *input = inputOf(e.field(c.field));
+        QVERIFY2(input, qPrintable(c.field));
+        QCOMPARE(input->property("text").toString().size(), c.stored.size());
+        input->forceActiveFocus();
+        // End of the line in one line, end of the text in several.
+        const bool oneLineInput = input->inherits("QQuickTextInput");
+        QTest::keyClick(e.app.window(), Qt::Key_End, oneLineInput ? Qt::NoModifier : Qt::ControlModifier);
+        QCOMPARE(input->property("cursorPosition").toInt(), c.stored.size());
+        e.app.type(e.field(c.field), QStringLiteral("Z"));
+        const QString expected = c.stored + QLatin1Char('Z');
+        QVERIFY2(
+            e.app.waitFor([&] { return query(e.app.databasePath(), c.sql) == QStringList { expected }; }),
+            qPrintable(c.field));
+    }
+}
+
+// The three signature fields share one line whenever the section is 700 wide or more, at
+// every window width, the widths where rounding once pushed the third onto a line of its own
+// among them; narrower, each takes a line of its own.
+void SheetEditor::signaturesShareOneLineWheneverTheyFit()
+{
+    OpenEditor e;
+    e.showSection(4);
+    QList<int> widths;
+    for (int width = 730; width <= 750; ++width)
+        widths << width;
+    for (int width = 795; width <= 830; ++width)
+        widths << width;
+    for (int width = 895; width <= 916; ++width)
+        widths << width;
+    widths << 1000 << 1289 << 1290 << 1291 << 1333 << 1600;
+    for (const int width : widths) {
+        e.app.window()->resize(width, 800);
+        QVERIFY(e.app.waitFor([&] { return e.page()->width() == width; }));
+        // A frame lays out the layouts and the flow, as the window shows them.
+        e.app.window()->grabWindow();
+        QQuickItem *section = e.app.find(QStringLiteral("section-piano"));
+        QList<QPointF> at;
+        for (const char *key : { "firmaData", "firmaTecnico", "firmaAtleta" }) {
+            QQuickItem *field = e.field(QString::fromLatin1(key));
+            at << field->mapToItem(section, QPointF(0, 0));
+        }
+        const bool oneLine = section->width() >= 700;
+        if (oneLine) {
+            QVERIFY2(at[0].y() == at[1].y() && at[1].y() == at[2].y() && at[0].x() < at[1].x()
+                    && at[1].x() < at[2].x(),
+                qPrintable(QStringLiteral("window %1, section %2").arg(width).arg(section->width())));
+        } else {
+            QVERIFY2(at[0].y() < at[1].y() && at[1].y() < at[2].y(),
+                qPrintable(QStringLiteral("window %1, section %2").arg(width).arg(section->width())));
+        }
+    }
+}
+
+// A sheet date written with a time zone by another program shows its day, and stays stored
+// as it was until a date is picked.
+void SheetEditor::aSheetDateWithATimeZoneShowsItsDay()
+{
+    for (const QString &stored :
+        { QStringLiteral("2024-03-05T00:00:00Z"), QStringLiteral("2024-03-05T10:00:00+01:00") }) {
+        OpenEditor e(databaseWith({ { QStringLiteral("dataScheda"), stored } }));
+        QCOMPARE(e.app.find(QStringLiteral("date-field"))->property("text").toString(), u"05/03/2024");
+        e.app.type(e.field(QStringLiteral("societa")), QStringLiteral("ASD"));
+        QVERIFY(e.app.waitFor([&] { return e.stored(QStringLiteral("societa")) == u"ASD"; }));
+        QCOMPARE(e.stored(QStringLiteral("dataScheda")), stored);
+    }
+}
+
+// A stored score outside 1–5 shows as not rated and is stored unchanged through other edits,
+// until a score is chosen for it.
+void SheetEditor::scoresOutsideTheScaleShowUnratedAndStayStored()
+{
+    const std::pair<const char *, int> stored[]
+        = { { "sec2_01", 0 }, { "sec2_02", 6 }, { "sec2_03", -1 }, { "sec2_04", 99 } };
+    AssessmentMap assessments;
+    for (const auto &[id, score] : stored)
+        assessments.insertOrAssign(QString::fromLatin1(id), AssessmentEntry { score, QString(), QString() });
+    OpenEditor e(databaseWith({}, assessments));
+    e.showSection(1);
+    auto storedScores = [&] {
+        return query(e.app.databasePath(),
+            QStringLiteral("SELECT assessment_id || '=' || score FROM assessments "
+                           "WHERE assessment_id IN ('sec2_01', 'sec2_02', 'sec2_03', 'sec2_04') ORDER BY 1"));
+    };
+    const QStringList before { "sec2_01=0", "sec2_02=6", "sec2_03=-1", "sec2_04=99" };
+    QCOMPARE(storedScores(), before);
+    for (const auto &[id, score] : stored) {
+        QQuickItem *selector = e.app.find(QStringLiteral("%1_%2").arg(QString::fromLatin1(id)).arg(score));
+        QVERIFY2(selector, id);
+        QCOMPARE(selector->property("currentIndex").toInt(), -1);
+        // No number shows in the box: neither the stored one nor a choice.
+        for (const QString &text : e.app.visibleTexts(selector)) {
+            bool number = false;
+            text.toInt(&number);
+            QVERIFY2(!number, qPrintable(QStringLiteral("%1 shows %2").arg(QString::fromLatin1(id), text)));
+        }
+    }
+
+    e.app.type(e.field(QStringLiteral("assessment-notes-sec2_05")), QStringLiteral("ok"));
+    QVERIFY(e.app.waitFor([&] {
+        return query(e.app.databasePath(),
+                   QStringLiteral("SELECT notes FROM assessments WHERE assessment_id = 'sec2_05'"))
+            == QStringList { "ok" };
+    }));
+    QCOMPARE(storedScores(), before);
+    QCOMPARE(e.app.find(QStringLiteral("radar-chart"))->property("values").value<QList<int>>().mid(0, 4),
+        (QList<int> { 0, 6, -1, 99 }));
+
+    e.app.click(e.app.find(QStringLiteral("sec2_02_6")));
+    QVERIFY(e.app.waitFor([&] { return e.app.find(QStringLiteral("select-choice-2")); }));
+    e.app.click(e.app.find(QStringLiteral("select-choice-2")));
+    QVERIFY(e.app.waitFor([&] { return e.app.find(QStringLiteral("sec2_02_3")); }));
+    QVERIFY(e.app.waitFor([&] {
+        return storedScores() == QStringList { "sec2_01=0", "sec2_02=3", "sec2_03=-1", "sec2_04=99" };
+    }));
+}
+
+// In the wide rows a title starts level with the inputs beside it, one line or several.
+void SheetEditor::rowTitlesSitAtTheTopOfTheirRow()
+{
+    OpenEditor e;
+    for (const int width : { 1280, 1000 }) {
+        e.app.window()->resize(width, 800);
+        QVERIFY(e.app.waitFor([&] { return e.page()->width() == width; }));
+        for (int section = 1; section <= 3; ++section) {
+            e.showSection(section);
+            int rows = 0;
+            for (QQuickItem *title : e.app.findAll(QStringLiteral("assessment-title"))) {
+                QQuickItem *card = title->parentItem();
+                QQuickItem *notes = nullptr;
+                for (QQuickItem *child : card->childItems()) {
+                    if (child->objectName().startsWith(u"assessment-notes-"))
+                        notes = child;
+                }
+                QVERIFY(notes);
+                QVERIFY(notes->x() > title->x() + title->width());
+                QCOMPARE(title->y(), notes->y());
+                ++rows;
+            }
+            QCOMPARE(rows, section == 3 ? 16 : 12);
+        }
+    }
+}
+
+// Both navigations show each destination with another glyph when it is the selected one,
+// and the icon font has every glyph they use.
+void SheetEditor::everyDestinationShowsAnotherGlyphWhenSelected()
+{
+    OpenEditor e;
+    const QRawFont icons = QRawFont::fromFont(QFont(Theme::instance().iconFontFamily()));
+    QVERIFY(icons.isValid());
+    // The glyph shown, marked with a "°" when drawn outlined.
+    auto glyphOf = [&](int index) {
+        QString glyph;
+        TestSupport::visitVisibleItems(
+            e.app.find(QStringLiteral("nav-%1").arg(index)), [&](QQuickItem *item) {
+                if (item->inherits("QQuickText")
+                    && item->property("font").value<QFont>().family() == Theme::instance().iconFontFamily())
+                    glyph = item->property("glyph").toString()
+                        + (item->property("outlined").toBool() ? QStringLiteral("°") : QString());
+            });
+        return glyph;
+    };
+    for (const int width : { 1280, 800 }) {
+        e.app.window()->resize(width, 800);
+        QVERIFY(e.app.waitFor([&] { return e.page()->width() == width; }));
+        QVERIFY(
+            e.app.find(width >= 900 ? QStringLiteral("navigation-rail") : QStringLiteral("navigation-bar")));
+        for (int index = 0; index < AthleteFormPageState::sectionCount; ++index) {
+            e.showSection(index);
+            const QString selected = glyphOf(index);
+            e.showSection(index == 0 ? 1 : 0);
+            const QString unselected = glyphOf(index);
+            QVERIFY2(!selected.isEmpty() && !unselected.isEmpty(), qPrintable(QString::number(index)));
+            QVERIFY2(selected != unselected, qPrintable(QString::number(index)));
+            QVERIFY2(!selected.endsWith(u'°'), "a selected destination is filled");
+            for (const QString &glyph : { selected, unselected })
+                QVERIFY2(icons.supportsCharacter(glyph.at(0)),
+                    qPrintable(QString::number(glyph.at(0).unicode(), 16)));
+        }
+    }
+}
+
+// A screen reader tells the forty rows' inputs apart: each is named with its item, wide or
+// compact.
+void SheetEditor::assessmentInputsAreNamedWithTheirItem()
+{
+    OpenEditor e;
+    e.showSection(3);
+    const auto definitions = mentalDefinitions;
+    for (const int width : { 1280, 700 }) {
+        e.app.window()->resize(width, 800);
+        QVERIFY(e.app.waitFor([&] { return e.page()->width() == width; }));
+        for (const AssessmentDefinition &definition : definitions) {
+            const QString id = definition.id.toString();
+            const QString label = definition.label.toString();
+            QCOMPARE(
+                accessibleName(e.app.find(id + QStringLiteral("_0"))), QStringLiteral("Val. 1–5 – ") + label);
+            QCOMPARE(
+                accessibleName(e.app.find(id + QStringLiteral("_"))), QStringLiteral("Priorità – ") + label);
+            QCOMPARE(accessibleName(inputOf(e.app.find(QStringLiteral("assessment-notes-") + id))),
+                QStringLiteral("Osservazioni / correzioni – ") + label);
+        }
     }
 }
 

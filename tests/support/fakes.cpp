@@ -10,6 +10,10 @@ QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
     const QString &title, const FileFilter &filter)
 {
     calls.push_back(Call { QStringLiteral("open"), title, QString(), filter, {}, QThread::currentThread() });
+    if (openFailure) {
+        const auto error = std::make_exception_ptr(std::runtime_error(*std::exchange(openFailure, {})));
+        return QtFuture::makeExceptionalFuture<std::optional<QByteArray>>(error);
+    }
     std::optional<QByteArray> answer;
     if (!openAnswers.empty()) {
         answer = std::move(openAnswers.front());

@@ -31,6 +31,8 @@ public:
     };
 
     std::deque<std::optional<QByteArray>> openAnswers;
+    // When set, the next open fails with this text, as a chosen file that cannot be read does.
+    std::optional<std::string> openFailure;
     std::deque<bool> saveAnswers;
     // When set, a confirmed save writes the bytes to this file, as the native dialog does
     // with the path the user chose.

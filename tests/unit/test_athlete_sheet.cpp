@@ -168,6 +168,9 @@ TEST(AthleteSheet, SheetDateReadsIsoDatesAndFallsBackToCreation)
         { u"2025-03-05", QDate(2025, 3, 5) },
         { u"2024-12-31T18:30:00", QDate(2024, 12, 31) },
         { u"2024-02-29 08:00", QDate(2024, 2, 29) },
+        // Written by other programs with a zone: the day as written, never shifted by it.
+        { u"2024-03-05T00:00:00Z", QDate(2024, 3, 5) },
+        { u"2024-03-05T23:30:00-05:00", QDate(2024, 3, 5) },
         { u"", QDate(2025, 3, 7) },
         { u"2025-3-7", QDate(2025, 3, 7) },
         { u"07/03/2025", QDate(2025, 3, 7) },
@@ -315,6 +318,41 @@ TEST(LocalDateTime, TextFormRoundTripsToTheMicrosecond)
         EXPECT_FALSE(LocalDateTime::parse(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
     EXPECT_LT(*LocalDateTime::parse(u"2025-03-07T14:05:09.120"),
         *LocalDateTime::parse(u"2025-03-07T14:05:09.120001"));
+}
+
+// A zone designator after a time is read past, the wall-clock time kept as written; plain
+// parse() still refuses it, and a zone with no time, or a malformed one, is no date at all.
+TEST(LocalDateTime, ParseIgnoringZoneKeepsTheTimeAsWritten)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *read; // empty: not a date
+    } cases[] = {
+        { u"2024-03-05", u"2024-03-05T00:00:00.000" },
+        { u"2024-03-05T00:00:00Z", u"2024-03-05T00:00:00.000" },
+        { u"2024-03-05T10:00:00+01:00", u"2024-03-05T10:00:00.000" },
+        { u"2024-03-05T23:59:59.250-05:00", u"2024-03-05T23:59:59.250" },
+        { u"2024-03-05T10:00+0100", u"2024-03-05T10:00:00.000" },
+        { u"2024-03-05T10:00:00-03", u"2024-03-05T10:00:00.000" },
+        { u"2024-03-05 10:00:00Z", u"2024-03-05T10:00:00.000" },
+        { u"2024-03-05Z", u"" },
+        { u"2024-03-05+01:00", u"" },
+        { u"2024-03-05T10:00:00+1:00", u"" },
+        { u"2024-03-05T10:00:00+01:0", u"" },
+        { u"2024-03-05T10:00:00 +01:00", u"" },
+        { u"2024-03-05T25:00:00Z", u"" },
+        { u"Z", u"" },
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const auto parsed = LocalDateTime::parseIgnoringZone(text);
+        EXPECT_EQ(parsed ? parsed->toString() : QString(), QString::fromUtf16(c.read)) << text.toStdString();
+        const bool zoned = text.endsWith(u'Z') || text.indexOf(u'+') > 0 || text.lastIndexOf(u'-') > 7;
+        if (zoned) {
+            EXPECT_FALSE(LocalDateTime::parse(text)) << text.toStdString();
+        }
+    }
 }
 
 TEST(BrandingSettings, TitleAndCopyWith)

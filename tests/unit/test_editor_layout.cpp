@@ -21,7 +21,7 @@ const WidthCase widthCases[] = {
     { "profile and equipment", EditorLayout::gridItem, 759, 759 },
     { "profile and equipment", EditorLayout::gridItem, 760, 375 },
     { "signatures", EditorLayout::signatureField, 699, 699 },
-    { "signatures", EditorLayout::signatureField, 700, 680.0 / 3 },
+    { "signatures", EditorLayout::signatureField, 700, 14506.0 / 64 }, // 226.656, of 226.667
     { "section", EditorLayout::contentWidth, 1249, 1249 },
     { "section", EditorLayout::contentWidth, 1400, 1250 },
 };
@@ -30,6 +30,27 @@ TEST(EditorLayoutTest, FieldWidthsSwitchAtTheirThresholds)
 {
     for (const WidthCase &c : widthCases)
         EXPECT_DOUBLE_EQ(c.widthFor(c.available), c.expected) << c.rule << " at " << c.available;
+}
+
+// Three fields a line and their two gaps, added up as a flow adds them, never come to more
+// than the width they share, at any width a section can have.
+TEST(EditorLayoutTest, ThreeFieldsALineFitTheirWidth)
+{
+    for (int width = 700; width <= 1250; ++width) {
+        for (qreal (*rule)(qreal) : { EditorLayout::signatureField, EditorLayout::fiveFieldsField }) {
+            const qreal field = rule(width);
+            if (field == width)
+                continue;
+            qreal offset = 0;
+            qreal right = 0;
+            for (int i = 0; i < 3; ++i) {
+                right = offset + field;
+                offset += field + 10;
+            }
+            EXPECT_LE(right, width) << width;
+            EXPECT_GT(field, (width - 20) / 3.0 - 1.0 / 64) << width;
+        }
+    }
 }
 
 TEST(EditorLayoutTest, LayoutChoicesSwitchAtTheirThresholds)

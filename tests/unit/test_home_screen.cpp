@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,16 @@ QStringList names(const std::vector<AthleteGroup> &groups)
         result
             << QStringLiteral("%1 (%2)").arg(group.representative().displayName()).arg(group.sheets.size());
     return result;
+}
+
+// The file of a 3 x 2 PNG picture.
+QByteArray smallPng()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -458,11 +470,7 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
 {
     start();
     // A picture's file, trailing bytes and all: stored as read, not re-encoded.
-    QByteArray logo;
-    QBuffer buffer(&logo);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
-    logo += "trailing bytes";
+    const QByteArray logo = smallPng() + "trailing bytes";
     dialogs.openAnswers = { logo, std::nullopt, QByteArray() };
     await(home.brandingActions().pickLogo());
     await(home.brandingActions().pickLogo());
@@ -470,8 +478,60 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
     EXPECT_EQ(app.branding().logoBytes(), logo);
     ASSERT_EQ(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[0].title, QString());
-    EXPECT_EQ(
-        dialogs.calls[0].filter.extensions, (QStringList { "bmp", "gif", "jpeg", "jpg", "png", "webp" }));
+}
+
+// The dialog offers what this machine can read, and nothing it cannot: a picture written in
+// any offered format that Qt can also write is taken as the logo.
+TEST_F(HomeScreenTest, PickLogoOffersOnlyReadableFormatsAndTakesEachOfThem)
+{
+    start();
+    QStringList supported;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        supported << QString::fromLatin1(format);
+    dialogs.openAnswers = { std::nullopt };
+    await(home.brandingActions().pickLogo());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QStringList offered = dialogs.calls[0].filter.extensions;
+    EXPECT_EQ(dialogs.calls[0].filter.name, u"Immagini");
+    for (const char *common : { "png", "jpg", "jpeg", "gif", "bmp" })
+        EXPECT_TRUE(offered.contains(QString::fromLatin1(common))) << common;
+    for (const QString &extension : offered)
+        EXPECT_TRUE(supported.contains(extension)) << extension.toStdString();
+    EXPECT_EQ(offered.contains(QStringLiteral("webp")), supported.contains(QStringLiteral("webp")));
+
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    int taken = 0;
+    for (const QString &extension : offered) {
+        if (!writable.contains(extension.toLatin1()))
+            continue;
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(QColor(0x17365D));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, extension.toLatin1().constData())) << extension.toStdString();
+        dialogs.openAnswers = { bytes };
+        await(home.brandingActions().pickLogo());
+        EXPECT_EQ(app.branding().logoBytes(), bytes) << extension.toStdString();
+        ++taken;
+    }
+    EXPECT_GE(taken, 4);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A chosen file that cannot be read (gone, no permission) keeps the logo and says why.
+TEST_F(HomeScreenTest, PickLogoTellsWhyAChosenFileCouldNotBeRead)
+{
+    start();
+    const QByteArray logo = smallPng();
+    dialogs.openAnswers = { logo };
+    await(home.brandingActions().pickLogo());
+    dialogs.openFailure = "permesso di lettura negato";
+    await(home.brandingActions().pickLogo());
+    EXPECT_EQ(app.branding().logoBytes(), logo);
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral(
+            "Logo non cambiato: impossibile leggere il file scelto (permesso di lettura negato)") });
 }
 
 TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)

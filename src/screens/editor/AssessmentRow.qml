@@ -41,8 +41,9 @@ Item {
 
         Text {
             id: title
+            objectName: "assessment-title"
             x: 12
-            y: control.compact ? 12 : 12 + (48 - Math.min(48, implicitHeight)) / 2
+            y: 12
             width: control.compact ? control.inner : control.flexible
             text: control.number + ". " + control.label
             wrapMode: Text.Wrap
@@ -58,11 +59,12 @@ Item {
             y: control.selectorsY
             width: control.compact ? 88 : 72
             label: control.compact ? "Val. 1–5" : ""
-            Accessible.name: "Val. 1–5"
-            // Forty rows share the name: the item's title tells them apart.
-            Accessible.description: title.text
+            // Forty rows have the same three inputs: each is named with its item.
+            Accessible.name: "Val. 1–5 – " + control.label
             model: SheetFormContent.scoreChoices
-            currentIndex: control.score - 1
+            // A stored score outside the scale (from another program, or an old file) shows as
+            // not rated, and stays stored as it is until the coach chooses one.
+            currentIndex: control.score >= 1 && control.score <= SheetFormContent.scoreChoices.length ? control.score - 1 : -1
             onActivated: index => control.rows.setScore(control.index, index + 1)
         }
         SelectField {
@@ -72,8 +74,7 @@ Item {
             y: control.compact && control.selectorsWrap ? scoreBox.y + scoreBox.height + 8 : control.selectorsY
             width: 140
             label: control.compact ? "Priorità" : ""
-            Accessible.name: "Priorità"
-            Accessible.description: title.text
+            Accessible.name: "Priorità – " + control.label
             model: SheetFormContent.priorityChoices
             currentIndex: SheetFormContent.priorityChoices.findIndex(choice => choice.value === control.priority)
             onActivated: index => control.rows.setPriority(control.index, SheetFormContent.priorityChoices[index].value)
@@ -85,7 +86,7 @@ Item {
             y: control.notesY
             width: control.compact ? control.inner : control.flexible
             label: control.compact ? SheetFormContent.notesLabel : ""
-            accessibleName: SheetFormContent.notesLabel
+            accessibleName: SheetFormContent.notesLabel + " – " + control.label
             lines: 1
             maxLines: 3
             text: control.notes

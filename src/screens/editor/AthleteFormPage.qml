@@ -13,11 +13,15 @@ Page {
 
     readonly property bool rail: EditorLayout.usesRail(page.width)
     readonly property var destinations: {
-        const glyphs = [[Icons.personOutline, Icons.person], [Icons.architecture, Icons.architecture],
-                        [Icons.trackChanges, Icons.trackChanges], [Icons.psychology, Icons.psychology],
-                        [Icons.outlinedFlag, Icons.flag]]
+        // Outlined when not selected, filled when selected. The icon font has only filled
+        // glyphs: the outlined person and flag are glyphs of their own, the psychology head is
+        // drawn outlined from its filled glyph, and the compass and the target, line drawings
+        // with no filled form, give way to a filled set square and a filled target.
+        const glyphs = [[Icons.personOutline, Icons.person, false], [Icons.architecture, Icons.squareFoot, false],
+                        [Icons.trackChanges, Icons.radioButtonChecked, false], [Icons.psychology, Icons.psychology, true],
+                        [Icons.outlinedFlag, Icons.flag, false]]
         return SheetFormContent.sections.map((section, i) => ({
-            label: section.navigationLabel, glyph: glyphs[i][0], selectedGlyph: glyphs[i][1]
+            label: section.navigationLabel, glyph: glyphs[i][0], selectedGlyph: glyphs[i][1], outlined: glyphs[i][2]
         }))
     }
 

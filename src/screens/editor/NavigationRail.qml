@@ -7,7 +7,8 @@ import Velmora
 Rectangle {
     id: control
 
-    // [{ label, glyph, selectedGlyph }]
+    // [{ label, glyph, selectedGlyph, outlined }]: `glyph`, drawn outlined when `outlined`, shows
+    // a destination not selected; `selectedGlyph` the selected one.
     required property var destinations
     property int currentIndex: 0
 
@@ -64,6 +65,7 @@ Rectangle {
                     IconGlyph {
                         anchors.centerIn: parent
                         glyph: destination.selected ? destination.modelData.selectedGlyph : destination.modelData.glyph
+                        outlined: !destination.selected && destination.modelData.outlined
                         color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                     }
                 }

@@ -26,6 +26,9 @@ T.TextField {
     hoverEnabled: true
     // Away from the caret a long text shows its beginning, not its end.
     autoScroll: control.activeFocus
+    // A text input cuts its text to 32,767 characters unless told otherwise, and would cut a
+    // longer stored value the moment it is edited. No stored text comes near this limit.
+    maximumLength: 2147483647
     text: control.editor.text(control.fieldKey)
     Accessible.name: control.label
 

@@ -224,10 +224,7 @@ void AthleteFormPageState::save()
 
 void AthleteFormPageState::pickPhoto()
 {
-    static const FileFilter images { QStringLiteral("Immagini"),
-        { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
-            QStringLiteral("png"), QStringLiteral("webp") } };
-    Async::on(this, m_fileDialogs.openFile(QString(), images))
+    Async::on(this, m_fileDialogs.openFile(QString(), readableImageFilter()))
         .then([this](const std::optional<QByteArray> &bytes) {
             if (!bytes || bytes->isEmpty())
                 return;
@@ -243,7 +240,10 @@ void AthleteFormPageState::pickPhoto()
             changed();
             emit photoChanged();
         })
-        .onFailed([] {});
+        .onFailed([this](const std::exception &error) {
+            emit messageRequested(QStringLiteral("Foto non cambiata: impossibile leggere il file scelto (%1)")
+                                      .arg(QString::fromUtf8(error.what())));
+        });
 }
 
 void AthleteFormPageState::removePhoto()

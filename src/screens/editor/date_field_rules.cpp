@@ -46,7 +46,7 @@ QDate DateFieldRules::lastSelectableDate(QDate today)
 
 QDate DateFieldRules::parseStored(const QString &value)
 {
-    const auto parsed = LocalDateTime::parse(value);
+    const auto parsed = LocalDateTime::parseIgnoringZone(value);
     return parsed ? parsed->date() : QDate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <cmath>
 
 // The width rules of the sheet editor. Each takes the width available to the part it
 // lays out; the sections bind their sizes to these, so the thresholds live in one place.
@@ -45,14 +46,18 @@ public:
     {
         return identityWide(width) ? (width - photoSide - photoGap) / 2 - 8 : width;
     }
+    // A third of `width` less two gaps of 10, cut down to a 64th of a pixel: a third such as
+    // 246.333… is not exact in binary, three of them and the gaps added up by a flow can come
+    // to a hair over `width`, and the third field would wrap onto a line of its own.
+    static qreal thirdOf(qreal width) { return std::floor((width - 20) / 3 * 64) / 64; }
     // A row of grid parts: three a line from 800, else one.
-    static qreal fiveFieldsField(qreal width) { return width < fiveFieldsWideMin ? width : (width - 20) / 3; }
+    static qreal fiveFieldsField(qreal width) { return width < fiveFieldsWideMin ? width : thirdOf(width); }
     // Sports profile and equipment: two a line from 760.
     static qreal gridItem(qreal width) { return width < gridWideMin ? width : (width - 10) / 2; }
     // Assessment rows stack their inputs below 760, under no column headings.
     static bool compactRows(qreal width) { return width < assessmentWideMin; }
     // Signatures: three a line from 700.
-    static qreal signatureField(qreal width) { return width < signaturesWideMin ? width : (width - 20) / 3; }
+    static qreal signatureField(qreal width) { return width < signaturesWideMin ? width : thirdOf(width); }
 
     Q_INVOKABLE bool usesRail(qreal windowWidth) const { return railFor(windowWidth); }
     Q_INVOKABLE qreal sectionWidth(qreal available) const { return contentWidth(available); }

@@ -26,10 +26,7 @@ QFuture<void> HomeBrandingActions::editOrganization()
 QFuture<void> HomeBrandingActions::pickLogo()
 {
     HomeScreenState *home = &m_home;
-    static const FileFilter images { QStringLiteral("Immagini"),
-        { QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
-            QStringLiteral("png"), QStringLiteral("webp") } };
-    return Async::on(home, home->m_services.fileDialogs.openFile(QString(), images))
+    return Async::on(home, home->m_services.fileDialogs.openFile(QString(), readableImageFilter()))
         .then([home](const std::optional<QByteArray> &bytes) {
             if (!bytes || bytes->isEmpty())
                 return;
@@ -42,5 +39,9 @@ QFuture<void> HomeBrandingActions::pickLogo()
             }
             home->app().changeBranding(home->app().branding().copyWith(std::nullopt, *bytes));
         })
-        .onFailed([] {});
+        .onFailed([home](const std::exception &error) {
+            emit home->messageRequested(
+                QStringLiteral("Logo non cambiato: impossibile leggere il file scelto (%1)")
+                    .arg(QString::fromUtf8(error.what())));
+        });
 }
