@@ -37,7 +37,8 @@ int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
         .fields = { { QStringLiteral("dataScheda"), text } },
     });
     const LocalDateTime sheetDate = sheet.sheetDate();
-    if (sheetDate != LocalDateTime::parse(text).value_or(created))
+    // A stored date written with a zone suffix by another program reads as its wall time.
+    if (sheetDate != LocalDateTime::parseIgnoringZone(text).value_or(created))
         Fuzz::fail("the sheet date is neither the stored date nor the creation time");
 
     static const Fuzz::FixedClock clock;
