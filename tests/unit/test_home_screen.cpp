@@ -10,8 +10,8 @@
 #include "test_support.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -336,7 +336,8 @@ TEST_F(HomeScreenTest, TypingIsStoredOnceAfterThePauseAndEditsMadeDuringASaveByT
     QObject::connect(editor, &AthleteFormPageState::saveRequested, [&saves] { ++saves; });
     const auto stored = [&](const char *key) {
         return query(db.path,
-            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'").arg(QLatin1String(key)));
+            QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'")
+                .arg(QLatin1String(key)));
     };
 
     // Keystrokes 150 ms apart: the burst lasts longer than the pause before a save.
@@ -469,6 +470,40 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
     EXPECT_EQ(dialogs.calls[0].title, QString());
     EXPECT_EQ(
         dialogs.calls[0].filter.extensions, (QStringList { "bmp", "gif", "jpeg", "jpg", "png", "webp" }));
+}
+
+// The native dialog reads the chosen file on another thread and finishes its future there,
+// after the caller has chained its next step: the logo and the photo are still taken, on the
+// window's thread.
+TEST_F(HomeScreenTest, ALogoAndAPhotoReadOnAnotherThreadAreTaken)
+{
+    start();
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    dialogs.openAnswersFromAnotherThread = true;
+
+    dialogs.openAnswers = { picture };
+    await(home.brandingActions().pickLogo());
+    EXPECT_EQ(app.branding().logoBytes(), picture);
+
+    auto done = home.newSheet();
+    ASSERT_TRUE(waitUntil([&] { return topPage != nullptr; }));
+    auto *editor = qobject_cast<AthleteFormPageState *>(topPage.data());
+    ASSERT_TRUE(editor);
+    QThread *photoThread = nullptr;
+    QObject::connect(
+        editor, &AthleteFormPageState::photoChanged, [&] { photoThread = QThread::currentThread(); });
+    dialogs.openAnswers = { picture };
+    editor->pickPhoto();
+    ASSERT_TRUE(waitUntil([&] { return photoThread != nullptr; }));
+    EXPECT_EQ(photoThread, QThread::currentThread());
+    EXPECT_EQ(home.sheets().back()->photoBytes(), picture);
+    for (const ScriptedFileDialogs::Call &call : dialogs.calls)
+        EXPECT_EQ(call.thread, QThread::currentThread()) << call.kind.toStdString();
+    closeTopPage();
+    await(done);
 }
 
 TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)

@@ -99,9 +99,23 @@ Page {
         Material.accent: Theme.primary
     }
 
+    // A database that could not be read at start: its reason instead of a list that would
+    // look empty.
+    Label {
+        objectName: "start-failure"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 40)
+        visible: page.home.startFailure !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: page.home.startFailure
+        font: Theme.titleMedium
+        color: Theme.error
+    }
+
     Loader {
         anchors.fill: parent
-        active: !page.home.loading
+        active: !page.home.loading && page.home.startFailure === ""
         sourceComponent: HomeAthleteGrid {
             home: page.home
         }
