@@ -67,6 +67,16 @@ QString AppDatabase::filePath() const
     return m_path;
 }
 
+QFuture<void> AppDatabase::checkWritable()
+{
+    return run([](Sqlite::Connection &connection) {
+        // A write begun and rolled back, as far as every save goes before its first change: the
+        // file's lock taken, the journal beside it created and the first page written there.
+        Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
+        connection.setUserVersion(connection.userVersion());
+    });
+}
+
 void AppDatabase::waitForIdle()
 {
     Q_ASSERT(QThread::currentThread() != &m_thread);

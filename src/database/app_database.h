@@ -35,6 +35,9 @@ public:
 
     // Completes once the connection is open, or fails with the opening's error.
     QFuture<void> connection();
+    // Completes when the file can be written, or fails with the reason it cannot (read-only,
+    // in a folder that cannot be written, locked by another program). The file is left as it is.
+    QFuture<void> checkWritable();
 
     // Blocks until every operation issued so far, and every one those issue in turn, has
     // run. The process calls it on its way out, so that work handed to the database ends

@@ -31,9 +31,18 @@ std::string messageFor(int code, const char *sqliteMessage)
     }
 }
 
+// On a connection already open, the file that cannot be opened is the journal that a write
+// creates beside the database: the folder does not let it be written.
+std::string messageOnOpenConnection(int code, const char *sqliteMessage)
+{
+    if ((code & 0xff) == SQLITE_CANTOPEN)
+        return "impossibile scrivere nella cartella del database";
+    return messageFor(code, sqliteMessage);
+}
+
 [[noreturn]] void throwFor(sqlite3 *db, int code)
 {
-    throw Error(code, messageFor(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    throw Error(code, messageOnOpenConnection(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
 
 } // namespace
@@ -223,7 +232,7 @@ void Connection::exec(std::string_view sql)
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const std::string message = messageFor(rc, error ? error : sqlite3_errmsg(m_db));
+        const std::string message = messageOnOpenConnection(rc, error ? error : sqlite3_errmsg(m_db));
         sqlite3_free(error);
         throw Error(rc, message);
     }

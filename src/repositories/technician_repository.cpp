@@ -19,9 +19,30 @@ QFuture<std::optional<Technician>> TechnicianRepository::read() const
         };
         if (!technician.isComplete())
             return std::nullopt;
-        attributeLegacySheets(connection, technician);
+        // Reading writes only when there is something to attribute, and only to a file that can
+        // be written: a read-only database still starts, and its sheets get their author at
+        // the first start that can store it.
+        if (!connection.isReadOnly() && hasSheetsWithoutAuthor(connection)) {
+            try {
+                attributeLegacySheets(connection, technician);
+            } catch (const Sqlite::Error &) {
+                // A file that cannot be written after all (its folder read-only, a lock held by
+                // another program): the sheets keep waiting, and the read goes on.
+            }
+        }
         return technician;
     });
+}
+
+bool TechnicianRepository::hasSheetsWithoutAuthor(Sqlite::Connection &connection)
+{
+    using namespace Schema;
+    static const std::string select = sql({ "SELECT EXISTS (SELECT 1 FROM ", Sheets::table, " WHERE ",
+        Sheets::authorFirstName, " = '' AND ", Sheets::authorLastName, " = '')" });
+    auto &statement = connection.cached(select);
+    const bool found = statement.step() && statement.int64(0) != 0;
+    statement.reset();
+    return found;
 }
 
 QFuture<void> TechnicianRepository::save(const Technician &technician) const

@@ -237,63 +237,72 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     // mid-import; opening a file draws nothing from its random source.
     const ZovBackupCodec codec = m_codec;
     const Clock *clock = &m_clock;
+    // The file is read off the window's thread and its future finished there. The next step is
+    // continued on the window's thread, with the read's result copied, not taken: taking it
+    // empties the read's future while its promise still lives on the reading thread, and Qt
+    // 6.4 runs the step a second time, on that empty future, when the promise is destroyed.
+    // The copy shares the bytes with the read's future until Qt lets go of it, right after this
+    // step; the worker checks the whole file's tag before it decrypts the bytes in place, by
+    // when they are the import's alone.
     m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
-        .then([promise, settle, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
-            std::optional<QByteArray> file;
-            try {
-                file = chosen.takeResult();
-            } catch (...) {
-                settle(std::nullopt, std::current_exception());
-                return;
-            }
-            if (!file) {
-                settle(false, nullptr);
-                return;
-            }
-            promise->setProgressRange(0, progressMaximum);
-            promise->setProgressValue(0);
-            // Opened and read on the database worker, which has the merge to do next anyway and
-            // which the app lets finish its work on the way out. The bytes are handed over in a
-            // holder of their own, so that no copy of the work shares them: decryption then
-            // overwrites them in place, and the file is never held twice.
-            auto bytes = std::make_shared<QByteArray>(std::move(*file));
-            // The work settles the import itself, as its last step on the worker; the
-            // continuation is left only a database that could not be opened, when the work
-            // never runs.
-            auto settled = std::make_shared<bool>(false);
-            database
-                ->run([bytes, codec, clock, report, settle, settled](Sqlite::Connection &connection) {
-                    std::exception_ptr failure;
-                    try {
-                        QByteArray text = codec.decrypt(std::move(*bytes));
-                        report(openShare);
-                        const BackupPayload payload(
-                            std::move(text), [report](double done) { report(openShare + readShare * done); });
-                        mergeBackup(connection, payload, *clock, [report](double done) {
-                            report(openShare + readShare + (1 - openShare - readShare) * done);
-                        });
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    *settled = true;
-                    settle(true, failure);
-                    // Passed on, so that the worker still gives up a connection that can no
-                    // longer write.
-                    if (failure)
-                        std::rethrow_exception(failure);
-                })
-                .then([settle, settled](QFuture<void> done) {
-                    if (*settled)
-                        return;
-                    try {
-                        done.waitForFinished();
-                        settle(std::nullopt,
-                            std::make_exception_ptr(std::runtime_error("importazione interrotta")));
-                    } catch (...) {
-                        settle(std::nullopt, std::current_exception());
-                    }
-                });
-        });
+        .then(QCoreApplication::instance(),
+            [promise, settle, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
+                std::optional<QByteArray> file;
+                try {
+                    // A read that failed rethrows its error here.
+                    file = chosen.result();
+                } catch (...) {
+                    settle(std::nullopt, std::current_exception());
+                    return;
+                }
+                if (!file) {
+                    settle(false, nullptr);
+                    return;
+                }
+                promise->setProgressRange(0, progressMaximum);
+                promise->setProgressValue(0);
+                // Opened and read on the database worker, which has the merge to do next anyway and
+                // which the app lets finish its work on the way out. The bytes are handed over in a
+                // holder of their own, so that no copy of the work shares them: decryption then
+                // overwrites them in place, and the file is never held twice.
+                auto bytes = std::make_shared<QByteArray>(std::move(*file));
+                // The work settles the import itself, as its last step on the worker; the
+                // continuation is left only a database that could not be opened, when the work
+                // never runs.
+                auto settled = std::make_shared<bool>(false);
+                database
+                    ->run([bytes, codec, clock, report, settle, settled](Sqlite::Connection &connection) {
+                        std::exception_ptr failure;
+                        try {
+                            QByteArray text = codec.decrypt(std::move(*bytes));
+                            report(openShare);
+                            const BackupPayload payload(std::move(text),
+                                [report](double done) { report(openShare + readShare * done); });
+                            mergeBackup(connection, payload, *clock, [report](double done) {
+                                report(openShare + readShare + (1 - openShare - readShare) * done);
+                            });
+                        } catch (...) {
+                            failure = std::current_exception();
+                        }
+                        *settled = true;
+                        settle(true, failure);
+                        // Passed on, so that the worker still gives up a connection that can no
+                        // longer write.
+                        if (failure)
+                            std::rethrow_exception(failure);
+                    })
+                    .then([settle, settled](QFuture<void> done) {
+                        if (*settled)
+                            return;
+                        try {
+                            done.waitForFinished();
+                            settle(std::nullopt,
+                                std::make_exception_ptr(std::runtime_error("importazione interrotta")));
+                        } catch (...) {
+                            settle(std::nullopt, std::current_exception());
+                        }
+                    });
+            });
     return imported;
 }
 

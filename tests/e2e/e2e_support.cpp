@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QThreadPool>
 
-E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
+E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData, FileDialogs *fileDialogs)
 {
     const QString support = m_dir.filePath(QStringLiteral("share"));
     m_databasePath = support + QStringLiteral("/velmora/velmora.sqlite");
@@ -20,7 +20,8 @@ E2eApp::E2eApp(const std::function<void(const QString &)> &prepareData)
     m_database = std::make_unique<AppDatabase>(
         [support] { return DatabasePath::resolveDatabasePath(support, QString()); });
     prepareApplication();
-    m_composition = std::make_unique<AppComposition>(*m_database, dialogs, printer, m_clock, m_random);
+    m_composition = std::make_unique<AppComposition>(
+        *m_database, fileDialogs ? *fileDialogs : dialogs, printer, m_clock, m_random);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_composition->load(*m_engine);
 }

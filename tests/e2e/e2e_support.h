@@ -33,8 +33,10 @@ QString longText(qsizetype length, bool lines = false);
 class E2eApp
 {
 public:
-    // `prepareData` may put a database in place before the app opens it.
-    explicit E2eApp(const std::function<void(const QString &databasePath)> &prepareData = {});
+    // `prepareData` may put a database in place before the app opens it. The app uses
+    // `fileDialogs` when given, the scripted `dialogs` otherwise.
+    explicit E2eApp(const std::function<void(const QString &databasePath)> &prepareData = {},
+        FileDialogs *fileDialogs = nullptr);
     ~E2eApp();
 
     // Closes the window and ends the app as the process does on exit, whatever is pending;

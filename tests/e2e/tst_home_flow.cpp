@@ -66,6 +66,8 @@ private slots:
     void importAndExportFromTheToolbar();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
+    void databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo_data();
+    void databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo();
     void closingWithSomethingPendingEndsCleanly_data();
     void closingWithSomethingPendingEndsCleanly();
 };
@@ -405,15 +407,87 @@ void HomeFlow::unusableDatabaseStillOpensTheWindow()
         }
     });
     QVERIFY(app.window());
-    QTest::qWait(500);
+    // The home screen stops loading and says why in place of the list, which would otherwise
+    // look empty; there is no technician to ask for.
+    const QString failure = QStringLiteral("Lettura del database non riuscita: ")
+        + (kind == u"folder" ? QStringLiteral("Impossibile creare la cartella ") + blocked
+                             : QStringLiteral("file is not a database"));
+    QVERIFY(app.waitFor([&] { return app.showsText(failure); }));
+    QVERIFY(!app.composition().home->loading());
+    QVERIFY(!app.find(QStringLiteral("athlete-grid")));
+    QVERIFY(!app.showsText(QStringLiteral("Nessuna scheda atleta")));
     QCOMPARE(app.window()->title(), QStringLiteral("Velmora"));
     QVERIFY(!Theme::instance().dark());
-    QVERIFY(app.composition().home->loading());
     QVERIFY(!app.find(QStringLiteral("technician-dialog")));
     if (kind == u"folder")
         QCOMPARE(readFile(blocked), QByteArray("a file where the data folder should be"));
     else
         QCOMPARE(readFile(app.databasePath()), junk);
+}
+
+void HomeFlow::databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder read-only, rather than the file
+    QTest::addColumn<bool>("technician"); // a technician stored
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file read-only") << false << true
+                                    << "Salvataggio non possibile: il file del database è in sola lettura";
+    QTest::newRow("folder read-only")
+        << true << true << "Salvataggio non possibile: impossibile scrivere nella cartella del database";
+    QTest::newRow("file read-only, no technician yet")
+        << false << false << "Salvataggio non riuscito: il file del database è in sola lettura";
+}
+
+// A database that cannot be written starts as any other: its sheets are shown, and the home
+// screen says why nothing will be stored. Reading the technician writes nothing (it gave
+// the sheets without an author their author, a write that left the screen loading forever).
+void HomeFlow::databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, technician);
+    QFETCH(QString, message);
+    QString locked;
+    QByteArray stored;
+    // Writable again before the app's folder is removed, whatever the outcome.
+    struct Unlock
+    {
+        QString &path;
+        ~Unlock()
+        {
+            if (!path.isEmpty())
+                setReadOnly(path, false);
+        }
+    };
+    E2eApp app([&](const QString &path) {
+        if (technician)
+            legacyDatabaseWithTechnician(path);
+        else
+            writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+        // Upgraded to the current schema while it could still be written.
+        await(AppDatabase([path] { return path; }).connection());
+        stored = readFile(path);
+        locked = folder ? QFileInfo(path).absolutePath() : path;
+        if (!setReadOnly(locked, true))
+            locked.clear();
+    });
+    Unlock unlock { locked };
+    QVERIFY2(!locked.isEmpty(), "this machine cannot make a file read-only for root");
+    auto snackText = [&] {
+        QQuickItem *snack = app.find(QStringLiteral("snack-bar"));
+        return snack ? snack->property("text").toString() : QString();
+    };
+    if (!technician) {
+        QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("technician-dialog")); }));
+        app.type(app.find(QStringLiteral("technician-last-name")), QStringLiteral("Rossi"));
+        app.type(app.find(QStringLiteral("technician-first-name")), QStringLiteral("Mario"));
+        app.click(app.find(QStringLiteral("technician-save-button")));
+    }
+    QVERIFY(app.waitFor([&] { return snackText() == message; }));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+    QVERIFY(!app.composition().home->loading());
+    QVERIFY(app.composition().home->startFailure().isEmpty());
+    app.close();
+    QCOMPARE(readFile(app.databasePath()), stored);
 }
 
 void HomeFlow::closingWithSomethingPendingEndsCleanly_data()

@@ -1,8 +1,12 @@
 #include "fakes.h"
 
+#include "platform/thread_handover.h"
+
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTimer>
 #include <stdexcept>
 #include <utility>
 
@@ -19,7 +23,22 @@ QFuture<std::optional<QByteArray>> ScriptedFileDialogs::openFile(
         answer = std::move(openAnswers.front());
         openAnswers.pop_front();
     }
-    return QtFuture::makeReadyFuture(std::move(answer));
+    if (!openAnswersFromAnotherThread)
+        return QtFuture::makeReadyFuture(std::move(answer));
+    // Finished once the caller's thread is back in its event loop, so that whatever the caller
+    // chains on the future is already there; and, as the native read does, the pool's job
+    // holds the promise last, so that it is destroyed there too.
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    QFuture<std::optional<QByteArray>> future = promise->future();
+    QTimer::singleShot(0, QCoreApplication::instance(), [promise, answer = std::move(answer)]() mutable {
+        HandOver::startOnPool([promise = std::move(promise), answer = std::move(answer)]() mutable {
+            promise->addResult(std::move(answer));
+            HandOver::finish(*promise);
+            promise.reset();
+        });
+    });
+    return future;
 }
 
 QFuture<bool> ScriptedFileDialogs::saveFile(

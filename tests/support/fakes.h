@@ -33,6 +33,10 @@ public:
     std::deque<std::optional<QByteArray>> openAnswers;
     // When set, the next open fails with this text, as a chosen file that cannot be read does.
     std::optional<std::string> openFailure;
+    // When set, an open answer comes as the native dialog gives it: the future is returned
+    // unfinished and finished later on a thread of the pool, after the caller has chained its
+    // next steps on it (a ready future runs them at once, on the caller's thread).
+    bool openAnswersFromAnotherThread = false;
     std::deque<bool> saveAnswers;
     // When set, a confirmed save writes the bytes to this file, as the native dialog does
     // with the path the user chose.

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QQuickItem>
@@ -119,20 +120,30 @@ void visitVisibleItems(QQuickItem *root, const std::function<void(QQuickItem *)>
 
 bool setReadOnly(const QString &path, bool readOnly)
 {
-    bool done = QFile::setPermissions(path,
-        readOnly ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
-                 : QFile::ReadOwner | QFile::WriteOwner);
     const int fd = ::open(path.toUtf8().constData(), O_RDONLY);
     if (fd < 0)
         return false;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0 && ::geteuid() == 0)
-            done = false;
-    } else if (::geteuid() == 0) {
-        done = false;
-    }
+    // Only root needs the flag, and only where the file system has it.
+    const auto setImmutable = [fd](bool on) {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return ::geteuid() != 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 || ::geteuid() != 0;
+    };
+    // The permissions of an immutable file cannot change: the flag goes last on the way in
+    // and first on the way out.
+    bool done = readOnly || setImmutable(false);
+    // A folder keeps the right to be entered, so that what it holds can still be read.
+    const QFile::Permissions enter = QFileInfo(path).isDir()
+        ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+        : QFile::Permissions();
+    done = QFile::setPermissions(path,
+               readOnly ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | enter
+                        : QFile::ReadOwner | QFile::WriteOwner | enter)
+        && done;
+    if (readOnly)
+        done = setImmutable(true) && done;
     ::close(fd);
     return done;
 }

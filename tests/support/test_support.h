@@ -82,9 +82,10 @@ QString fixturePath(const QString &relative);
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 
-// Makes a file read-only, or writable again, for every user root included (to whom the
-// permission bits mean nothing, so the file is also marked immutable). False when this
-// machine cannot: root on a file system without the attribute.
+// Makes a file or a folder read-only, or writable again, for every user root included (to
+// whom the permission bits mean nothing, so it is also marked immutable; a folder then takes
+// no new file, such as a database's journal). False when this machine cannot: root on a file
+// system without the attribute.
 bool setReadOnly(const QString &path, bool readOnly);
 
 // Message of the exception a future failed with; empty when it succeeded.

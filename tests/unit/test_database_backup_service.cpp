@@ -302,8 +302,11 @@ TEST(DatabaseBackupImport, CancelledOpenDialogChangesNothing)
 
 // Whatever ends an import, its future carries an outcome or a failure: one with neither
 // leaves the caller nothing to show. Imports that fail and imports that merge alternate many
-// times, as the worker finishing each races the caller waiting on it; and a database that
-// cannot be opened fails the import before any of its work runs.
+// times, as the worker finishing each races the caller waiting on it, with the file given at
+// once and read on another thread as the native dialog reads it (an import whose next step
+// ran on the reading thread and emptied the read's future crashed the app there, once the
+// read was slow enough to end after that step was chained); and a database that cannot be
+// opened fails the import before any of its work runs.
 TEST(DatabaseBackupImport, EveryImportEndsWithAnOutcomeOrAFailure)
 {
     Installation local;
@@ -311,6 +314,7 @@ TEST(DatabaseBackupImport, EveryImportEndsWithAnOutcomeOrAFailure)
     const QByteArray bad = local.codec.encrypt("{\"format\": 1, \"athlete_sheets\": 7}");
     for (int i = 0; i < 200; ++i) {
         const bool failing = i % 2 == 0;
+        local.dialogs.openAnswersFromAnotherThread = i % 4 >= 2;
         local.dialogs.openAnswers.push_back(failing ? bad : good);
         const QFuture<bool> import = local.service.importDatabase();
         const QString failure = failureMessage(import);
@@ -319,6 +323,11 @@ TEST(DatabaseBackupImport, EveryImportEndsWithAnOutcomeOrAFailure)
             ASSERT_EQ(import.resultCount(), 1) << "import " << i;
         }
     }
+    // Every import after the first found its sheets already there.
+    EXPECT_EQ(local.rows(QStringLiteral("SELECT COUNT(*) FROM athlete_sheets")), QStringList { "4" });
+    local.dialogs.openAnswers.push_back(std::nullopt);
+    EXPECT_FALSE(await(local.service.importDatabase()));
+    local.dialogs.openAnswersFromAnotherThread = false;
 
     AppDatabase unopenable(
         []() -> QString { throw std::runtime_error("cartella dei dati non disponibile"); });

@@ -534,6 +534,40 @@ TEST_F(HomeScreenTest, PickLogoTellsWhyAChosenFileCouldNotBeRead)
             "Logo non cambiato: impossibile leggere il file scelto (permesso di lettura negato)") });
 }
 
+// The native dialog reads the chosen file on another thread and finishes its future there,
+// after the caller has chained its next step: the logo and the photo are still taken, on the
+// window's thread.
+TEST_F(HomeScreenTest, ALogoAndAPhotoReadOnAnotherThreadAreTaken)
+{
+    start();
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    dialogs.openAnswersFromAnotherThread = true;
+
+    dialogs.openAnswers = { picture };
+    await(home.brandingActions().pickLogo());
+    EXPECT_EQ(app.branding().logoBytes(), picture);
+
+    auto done = home.newSheet();
+    ASSERT_TRUE(waitUntil([&] { return topPage != nullptr; }));
+    auto *editor = qobject_cast<AthleteFormPageState *>(topPage.data());
+    ASSERT_TRUE(editor);
+    QThread *photoThread = nullptr;
+    QObject::connect(
+        editor, &AthleteFormPageState::photoChanged, [&] { photoThread = QThread::currentThread(); });
+    dialogs.openAnswers = { picture };
+    editor->pickPhoto();
+    ASSERT_TRUE(waitUntil([&] { return photoThread != nullptr; }));
+    EXPECT_EQ(photoThread, QThread::currentThread());
+    EXPECT_EQ(home.sheets().back()->photoBytes(), picture);
+    for (const ScriptedFileDialogs::Call &call : dialogs.calls)
+        EXPECT_EQ(call.thread, QThread::currentThread()) << call.kind.toStdString();
+    closeTopPage();
+    await(done);
+}
+
 TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
 {
     start();

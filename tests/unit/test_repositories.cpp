@@ -6,6 +6,7 @@
 #include "services/theme_store.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -368,6 +369,66 @@ TEST_F(TechnicianRepositoryTest, SaveStoresTrimmedNamesAndAttributesSheetsWithou
     EXPECT_EQ(allButAuthors(), before);
     EXPECT_EQ(await(technicians.read()), (Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     EXPECT_EQ(allButAuthors(), before);
+}
+
+// A database that cannot be written still starts: reading the technician writes nothing, and
+// the sheets without an author get theirs at the first start that can store it. Checking the
+// file for writing says why it cannot be written, and changes nothing either.
+TEST(TechnicianRepositoryReadOnly, ReadingWritesNothingUntilTheDatabaseCanBeWritten)
+{
+    const struct
+    {
+        const char *name;
+        bool folder; // the folder read-only, rather than the file
+        const char *reason;
+    } cases[] = {
+        { "file read-only", false, "il file del database è in sola lettura" },
+        { "folder read-only", true, "impossibile scrivere nella cartella del database" },
+    };
+    const Technician mario { QStringLiteral("Mario"), QStringLiteral("Rossi") };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("velmora"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/velmora.sqlite");
+        writeFile(path, readFile(fixturePath(QStringLiteral("db/schema-v1.sqlite"))));
+        {
+            AppDatabase database([path] { return path; });
+            SettingsRepository settings(database);
+            await(settings.write(QStringLiteral("technician_first_name"), mario.firstName));
+            await(settings.write(QStringLiteral("technician_last_name"), mario.lastName));
+        }
+        const auto authors = [&path] {
+            return query(
+                path, QStringLiteral("SELECT author_last_name, author_first_name FROM athlete_sheets"));
+        };
+        ASSERT_EQ(authors(), (QStringList { "|", "|", "|" }));
+        const QByteArray before = readFile(path);
+
+        struct Unlock
+        {
+            QString path;
+            ~Unlock() { setReadOnly(path, false); }
+        } unlock { c.folder ? folder : path };
+        ASSERT_TRUE(setReadOnly(unlock.path, true)) << "this machine cannot make it read-only for root";
+        {
+            AppDatabase database([path] { return path; });
+            const TechnicianRepository technicians { SettingsRepository(database) };
+            EXPECT_EQ(await(technicians.read()), mario);
+            EXPECT_EQ(failureMessage(database.checkWritable()), QString::fromUtf8(c.reason));
+            EXPECT_EQ(await(technicians.read()), mario);
+        }
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { "velmora.sqlite" });
+
+        ASSERT_TRUE(setReadOnly(unlock.path, false));
+        AppDatabase database([path] { return path; });
+        await(database.checkWritable());
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(await(TechnicianRepository(SettingsRepository(database)).read()), mario);
+        EXPECT_EQ(authors(), (QStringList { "Rossi|Mario", "Rossi|Mario", "Rossi|Mario" }));
+    }
 }
 
 TEST_F(TechnicianRepositoryTest, ReadingACompleteTechnicianAttributesLegacySheets)

@@ -143,12 +143,26 @@ Page {
         }
     }
 
+    // A database that could not be read at start: its reason instead of a list that would
+    // look empty.
+    Label {
+        objectName: "start-failure"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 40)
+        visible: page.home.startFailure !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: page.home.startFailure
+        font: Theme.titleMedium
+        color: Theme.error
+    }
+
     Loader {
         anchors.top: unsavedBanner.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: !page.home.loading
+        active: !page.home.loading && page.home.startFailure === ""
         sourceComponent: HomeAthleteGrid {
             home: page.home
         }

@@ -328,6 +328,13 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
         .unwrap();
 }
 
+void HomeScreenState::failStart(const QString &failure)
+{
+    m_startFailure = failure;
+    m_loading = false;
+    emit loadingChanged();
+}
+
 void HomeScreenState::initialize()
 {
     m_technicianActions.initialize();

@@ -52,6 +52,8 @@ class HomeScreenState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Why the list could not be read at start, shown in its place; empty once it is read.
+    Q_PROPERTY(QString startFailure READ startFailure NOTIFY loadingChanged)
     Q_PROPERTY(HomeAthleteGridModel *athletes READ athletes CONSTANT)
     // A backup action that takes long enough to notice shows how far it has come.
     Q_PROPERTY(bool backupProgressShown READ backupProgressShown NOTIFY backupProgressChanged)
@@ -63,6 +65,7 @@ public:
     ~HomeScreenState() override;
 
     bool loading() const { return m_loading; }
+    const QString &startFailure() const { return m_startFailure; }
     HomeAthleteGridModel *athletes() { return &m_grid; }
     bool backupProgressShown() const { return m_databaseActions.progressShown(); }
     double backupProgress() const { return m_databaseActions.progress(); }
@@ -122,6 +125,8 @@ private:
     // The same with the list already grouped for `query`.
     void rebuild(std::vector<AthleteGroup> groups, const QString &query);
     void setTechnician(const Technician &technician) { m_technician = technician; }
+    // Stops loading and shows `failure` where the list would be.
+    void failStart(const QString &failure);
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
     QFuture<void> restoreRecovered(const std::vector<AthleteSheet> &sheets);
     // Stores a sheet that the editor changed; a failure is told once per run of failures.
@@ -132,6 +137,7 @@ private:
     AthleteRepository m_repository;
     TechnicianRepository m_technicianRepository;
     bool m_loading = true;
+    QString m_startFailure;
     std::optional<Technician> m_technician;
     std::vector<SheetPtr> m_sheets;
     HomeAthleteGridModel m_grid;

@@ -12,5 +12,7 @@ public:
     QFuture<void> initialize();
 
 private:
+    static QFuture<void> loadList(HomeScreenState *home, bool checkWrites);
+
     HomeScreenState &m_home;
 };
