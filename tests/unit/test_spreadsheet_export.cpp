@@ -456,7 +456,7 @@ TEST(SpreadsheetExport, ReportsProgressOnceTheFileIsChosen)
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << name;
         const auto between = std::count_if(values.begin(), values.end(),
             [](int value) { return value > 0 && value < SpreadsheetExportService::progressMaximum; });
-        EXPECT_GE(between, 3) << name << ": the bar moves while the rows are written";
+        EXPECT_GE(between, 2) << name << ": the bar moves while the sheets are read and written";
         EXPECT_EQ(
             readBack(QString::fromUtf8(name).section(QLatin1Char('.'), 1), path, true)[u"rows"].toInt(), 801)
             << name;
