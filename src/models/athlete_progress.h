@@ -27,7 +27,7 @@ SheetPtr previousSheet(const AthleteSheet &sheet, std::span<const SheetPtr> athl
 struct Column
 {
     QString sheetId;
-    QDate date;
+    QDate date; // its creation date when the sheet has no date of its own
     bool dated = true;
 };
 

@@ -88,8 +88,7 @@ struct Columns
         for (int section = 2; section <= 4; ++section) {
             int number = 0;
             for (const AssessmentDefinition &item : assessmentSection(section)) {
-                const QString title
-                    = QString::number(++number) + QStringLiteral(". ") + item.label.toString();
+                const QString title = QString::number(++number) + QStringLiteral(". ") + item.label.toString();
                 assessmentColumn.insert(item.id.toString(), int(headers.size()));
                 headers.push_back(joined(title, u"valore"));
                 headers.push_back(joined(title, u"priorità"));
