@@ -10,8 +10,10 @@
 #include "theme/theme.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTranslator>
 
 AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, PrintService &printer,
     const Clock &clock, RandomSource &random)
@@ -40,6 +42,23 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
     return true;
 }
 
+namespace {
+
+// Qt's own windows (the file and print dialogs, a text field's context menu) speak Italian like
+// the rest of the program, whatever language the system is set to: the program has no other.
+// The catalogues come with Qt's translations package; one that is not installed is left out.
+void loadQtTranslations()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString catalogue : { QStringLiteral("qtbase"), QStringLiteral("qtdeclarative") }) {
+        auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+        if (translator->load(catalogue + QStringLiteral("_it"), folder))
+            QCoreApplication::installTranslator(translator.release());
+    }
+}
+
+} // namespace
+
 void prepareApplication()
 {
     static bool prepared = false;
@@ -52,6 +71,7 @@ void prepareApplication()
     // Lets the desktop match the window to its installed entry (velmora.desktop) and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    loadQtTranslations();
     Theme::registerFonts();
     QGuiApplication::setFont(QFont(Theme::instance().fontFamily()));
 }

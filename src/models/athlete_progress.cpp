@@ -201,6 +201,11 @@ QString displayDate(const QDate &date)
         .arg(date.year());
 }
 
+QString columnLabel(const Column &column)
+{
+    return column.dated ? displayDate(column.date) : QStringLiteral("senza data");
+}
+
 QString changeText(std::optional<int> change)
 {
     if (!change || *change == 0)

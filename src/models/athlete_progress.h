@@ -27,7 +27,7 @@ SheetPtr previousSheet(const AthleteSheet &sheet, std::span<const SheetPtr> athl
 struct Column
 {
     QString sheetId;
-    QDate date;
+    QDate date; // its creation date when the sheet has no date of its own
     bool dated = true;
 };
 
@@ -70,6 +70,10 @@ Progress compute(std::span<const SheetPtr> sheets);
 
 // Day/month/year with two-digit day and month, as the sheet picker shows a sheet's date.
 QString displayDate(const QDate &date);
+
+// How a column is named on the page: its date, or "senza data" for a sheet without one (its
+// creation date would pass for a date the coach gave it).
+QString columnLabel(const Column &column);
 
 // "▲2", "▼1"; "" for no change or none.
 QString changeText(std::optional<int> change);

@@ -4,6 +4,7 @@
 #include "database/schema_names.h"
 
 #include <QHash>
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -55,6 +56,36 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_keys;
+};
+
+// Counts the rows read against the rows of the four tables, counted first (a count costs
+// little next to reading every row), and reports every so often. Without a listener it counts
+// nothing.
+class ReadProgress
+{
+public:
+    ReadProgress(Sqlite::Connection &connection, const AthleteRepository::Progress &progress)
+        : m_progress(progress)
+    {
+        if (!m_progress)
+            return;
+        for (const char *table : { Sheets::table, Fields::table, Checks::table, Assessments::table }) {
+            Sqlite::Statement count = connection.prepare(sql({ "SELECT COUNT(*) FROM ", table }));
+            if (count.step())
+                m_total += count.int64(0);
+        }
+    }
+    void row()
+    {
+        // Every 256 rows: often enough for a bar, rarely enough to cost nothing.
+        if (m_progress && ++m_read % 256 == 0 && m_total > 0)
+            m_progress(std::min(1.0, double(m_read) / double(m_total)));
+    }
+
+private:
+    const AthleteRepository::Progress &m_progress;
+    qint64 m_total = 0;
+    qint64 m_read = 0;
 };
 
 // Finds the sheet a child row belongs to. A sheet's rows are stored together, so the
@@ -193,8 +224,10 @@ void AthleteRepository::save(Sqlite::Connection &connection, const AthleteSheet 
     transaction.commit();
 }
 
-std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection, Photos photos)
+std::vector<SheetPtr> AthleteRepository::findAll(
+    Sqlite::Connection &connection, Photos photos, const Progress &progress)
 {
+    ReadProgress read(connection, progress);
     std::vector<AthleteSheet::Init> sheets;
     {
         static const std::string selectSheets
@@ -203,6 +236,7 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection,
                 Sheets::isImported, " FROM ", Sheets::table, " ORDER BY ", Sheets::updatedAt, " DESC" });
         auto &statement = connection.cached(selectSheets);
         while (statement.step()) {
+            read.row();
             AthleteSheet::Init init;
             init.id = textColumn(statement, 0, Sheets::table, Sheets::id);
             init.createdAt = dateTimeColumn(statement, 1, Sheets::createdAt);
@@ -232,6 +266,7 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection,
             ", ", Fields::value, " FROM ", Fields::table });
         auto &statement = connection.cached(selectFields);
         while (statement.step()) {
+            read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Fields::table);
             if (!sheet)
                 continue;
@@ -246,6 +281,7 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection,
             ", ", Checks::value, " FROM ", Checks::table });
         auto &statement = connection.cached(selectChecks);
         while (statement.step()) {
+            read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Checks::table);
             if (!sheet)
                 continue;
@@ -261,6 +297,7 @@ std::vector<SheetPtr> AthleteRepository::findAll(Sqlite::Connection &connection,
                 ", ", Assessments::priority, ", ", Assessments::notes, " FROM ", Assessments::table });
         auto &statement = connection.cached(selectAssessments);
         while (statement.step()) {
+            read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Assessments::table);
             if (!sheet)
                 continue;

@@ -3,6 +3,7 @@
 #include "models/athlete_sheet.h"
 
 #include <QFuture>
+#include <functional>
 #include <vector>
 
 class AppDatabase;
@@ -27,7 +28,10 @@ public:
 
     // Readers that never show the photo skip its bytes.
     enum class Photos { Load, Skip };
-    static std::vector<SheetPtr> findAll(Sqlite::Connection &connection, Photos photos = Photos::Load);
+    // How far a read has come, from 0 to 1, by the rows read; called on the database's thread.
+    using Progress = std::function<void(double)>;
+    static std::vector<SheetPtr> findAll(
+        Sqlite::Connection &connection, Photos photos = Photos::Load, const Progress &progress = {});
     static void save(Sqlite::Connection &connection, const AthleteSheet &sheet);
 
 private:

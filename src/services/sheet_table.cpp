@@ -2,6 +2,7 @@
 
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
+#include "models/athlete_progress.h"
 
 #include <QHash>
 #include <algorithm>
@@ -132,8 +133,12 @@ void fillRow(const AthleteSheet &sheet, std::vector<Cell> &row)
 
     setText(row[0], sheet.id());
     setText(row[1], sheet.displayName());
-    row[2].kind = Cell::Kind::Date;
-    row[2].date = sheet.sheetDate().date();
+    // A sheet without a date of its own leaves the cell empty: its creation date would read as
+    // a date the coach gave it.
+    if (AthleteProgress::hasOwnDate(sheet)) {
+        row[2].kind = Cell::Kind::Date;
+        row[2].date = sheet.sheetDate().date();
+    }
     setText(row[3], sheet.authorName());
     if (sheet.isImported())
         setText(row[4], QStringLiteral("sì"));
@@ -167,27 +172,68 @@ void sortNewestFirst(std::vector<SheetPtr> &sheets)
 {
     struct Keyed
     {
+        bool dated;
         LocalDateTime date;
         LocalDateTime created;
         SheetPtr sheet;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(sheets.size());
-    for (SheetPtr &sheet : sheets)
-        keyed.push_back(Keyed { sheet->sheetDate(), sheet->createdAt(), std::move(sheet) });
+    for (SheetPtr &sheet : sheets) {
+        const bool dated = AthleteProgress::hasOwnDate(*sheet);
+        keyed.push_back(Keyed {
+            dated, dated ? sheet->sheetDate() : LocalDateTime(), sheet->createdAt(), std::move(sheet) });
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return std::tie(a.date, a.created) > std::tie(b.date, b.created);
+        return std::tie(a.dated, a.date, a.created) > std::tie(b.dated, b.date, b.created);
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         sheets[i] = std::move(keyed[i].sheet);
 }
 
+bool readsAsNumber(QStringView text)
+{
+    // sign? digits ([.,] digits)? ([eE] sign? digits)?, or the fraction alone (".5", "-,5").
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at - start;
+    };
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+        ++at;
+    qsizetype mantissa = digits();
+    if (at < text.size() && (text[at] == u'.' || text[at] == u',')) {
+        ++at;
+        const qsizetype fraction = digits();
+        if (fraction == 0)
+            return false;
+        mantissa += fraction;
+    }
+    if (mantissa == 0)
+        return false;
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == text.size();
+}
+
 bool readsAsFormula(QStringView text)
 {
-    if (text.isEmpty())
+    // Some readers trim a cell's leading blanks (tabs, line breaks) before they look at it.
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return false;
-    const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@';
+    const QChar first = trimmed.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@')
+        return false;
+    // A signed number is a value, never run.
+    return !readsAsNumber(trimmed);
 }
 
 } // namespace SheetTable

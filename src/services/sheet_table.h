@@ -30,10 +30,15 @@ inline constexpr int firstTextColumn = 5;
 // Fills `row` (one cell per header) with `sheet`; the vector is reused from row to row.
 void fillRow(const AthleteSheet &sheet, std::vector<Cell> &row);
 
-// Newest sheet first: by sheet date, then by creation.
+// Newest sheet first: by sheet date, then by creation; the sheets without a date of their own
+// last, by creation (an empty date cell sorts last in a spreadsheet too).
 void sortNewestFirst(std::vector<SheetPtr> &sheets);
 
-// Text that a spreadsheet would take for a formula when typed into a cell.
+// Text that a spreadsheet would take for a formula when typed into a cell: after any leading
+// blanks, "=", "+", "-" or "@", unless the whole text is a plain number ("-5", "+3,5").
 bool readsAsFormula(QStringView text);
+// A plain decimal number: an optional sign, digits with one "." or "," and an optional
+// exponent ("-5", "+3,5", "3.5", "1e5"), nothing around it.
+bool readsAsNumber(QStringView text);
 
 } // namespace SheetTable

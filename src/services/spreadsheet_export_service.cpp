@@ -2,19 +2,30 @@
 
 #include "database/app_database.h"
 #include "models/local_date_time.h"
+#include "platform/thread_handover.h"
 #include "repositories/athlete_repository.h"
 #include "services/sheet_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -24,6 +35,77 @@ using SheetTable::Cell;
 
 const QString xlsxExtension = QStringLiteral("xlsx");
 const QString csvExtension = QStringLiteral("csv");
+
+// How the export's progress is shared out among its steps, by their times measured on 5,000
+// full sheets. Reading the sheets takes as long for either format; then a .csv is mostly its
+// rows, while an .xlsx is zipped once its rows are written, which takes longer than the rows.
+struct Shares
+{
+    double read;
+    double rows; // the rest is finishing the file
+};
+constexpr Shares csvShares { 0.60, 0.35 };
+constexpr Shares xlsxShares { 0.35, 0.25 };
+// Zipping a workbook takes about this many times as long as writing its rows.
+constexpr double zipPerRows = 1.4;
+
+Shares sharesOf(SpreadsheetExportService::Format format)
+{
+    return format == SpreadsheetExportService::Format::Csv ? csvShares : xlsxShares;
+}
+
+// The part of the writing (not counting the read) that goes to the rows.
+double rowsOfWrite(SpreadsheetExportService::Format format)
+{
+    const Shares shares = sharesOf(format);
+    return shares.rows / (1 - shares.read);
+}
+
+// Reports a step that tells nothing of its own progress (zipping a workbook) by the time it has
+// taken against the time it is expected to take: steadily up to nine tenths of its share, then
+// ever more slowly, so that the bar keeps moving but never looks done before the step is.
+class PacedStep
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    PacedStep(const SpreadsheetExportService::Progress &progress, double from, double share,
+        Clock::duration expected)
+    {
+        if (!progress)
+            return;
+        m_ticker = std::thread([this, progress, from, share, expected] {
+            const Clock::time_point start = Clock::now();
+            const double expectedSeconds = std::max(0.001, std::chrono::duration<double>(expected).count());
+            std::unique_lock lock(m_mutex);
+            while (!m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_over; })) {
+                const double t
+                    = std::chrono::duration<double>(Clock::now() - start).count() / expectedSeconds;
+                const double done = t < 0.9 ? t : 0.9 + 0.1 * (1 - std::exp((0.9 - t) / 0.5));
+                progress(from + share * done);
+            }
+        });
+    }
+    ~PacedStep()
+    {
+        if (!m_ticker.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_cv.notify_one();
+        m_ticker.join();
+    }
+    PacedStep(const PacedStep &) = delete;
+    PacedStep &operator=(const PacedStep &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_over = false;
+    std::thread m_ticker;
+};
 
 // A spreadsheet offered a cell that starts like a formula evaluates it on opening: in a .csv
 // nothing marks a cell as text except the apostrophe that spreadsheets themselves use for it.
@@ -161,33 +243,87 @@ SpreadsheetExportService::Format SpreadsheetExportService::formatFor(const SaveT
 
 QFuture<bool> SpreadsheetExportService::exportSheets()
 {
+    // The export's future is settled by whichever step ends it, like the backup's: false when no
+    // file is chosen, true once written, or the failure.
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QFuture<bool> exported = promise->future();
+    const auto settle = [promise](std::optional<bool> outcome, std::exception_ptr failure) {
+        if (failure)
+            promise->setException(failure);
+        else if (outcome)
+            promise->addResult(*outcome);
+        HandOver::finish(*promise);
+    };
+    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
+
     AppDatabase *database = &m_database;
-    return m_fileDialogs
+    m_fileDialogs
         .chooseSaveTarget(
             QStringLiteral("Esporta foglio di calcolo"), QStringLiteral("velmora_schede.xlsx"), filters())
-        .then([database](std::optional<SaveTarget> target) {
-            if (!target)
-                return QtFuture::makeReadyFuture(false);
-            return database
-                ->run([](Sqlite::Connection &connection) {
-                    return AthleteRepository::findAll(connection, AthleteRepository::Photos::Skip);
+        .then([promise, settle, report, database](QFuture<std::optional<SaveTarget>> chosen) {
+            std::optional<SaveTarget> target;
+            try {
+                if (chosen.isCanceled()) {
+                    chosen.waitForFinished();
+                    throw std::runtime_error("esportazione interrotta");
+                }
+                target = chosen.result();
+            } catch (...) {
+                settle(std::nullopt, std::current_exception());
+                return;
+            }
+            if (!target) {
+                settle(false, nullptr);
+                return;
+            }
+            // Until now the export waited on the user; from here on it works, and says how far.
+            promise->setProgressRange(0, progressMaximum);
+            promise->setProgressValue(0);
+            const Format format = formatFor(*target);
+            const double readShare = sharesOf(format).read;
+            database
+                ->run([report, readShare](Sqlite::Connection &connection) {
+                    return AthleteRepository::findAll(connection, AthleteRepository::Photos::Skip,
+                        [&report, readShare](double done) { report(readShare * done); });
                 })
-                // Off the database's thread too, which other work may be waiting for.
-                .then(QtFuture::Launch::Async, [target = *target](std::vector<SheetPtr> sheets) {
-                    write(std::move(sheets), formatFor(target), target.path);
-                    return true;
+                .then([settle, report, format, readShare, path = target->path](
+                          QFuture<std::vector<SheetPtr>> read) {
+                    // Written on the thread pool, off the database's thread too, which other
+                    // work may be waiting for.
+                    HandOver::startOnPool([settle, report, format, readShare, path, read] {
+                        try {
+                            // A read cancelled without a failure (the app closing) leaves no sheets.
+                            if (read.isCanceled()) {
+                                QFuture<std::vector<SheetPtr>>(read).waitForFinished();
+                                throw std::runtime_error("esportazione interrotta");
+                            }
+                            std::vector<SheetPtr> sheets = read.result();
+                            report(readShare);
+                            write(std::move(sheets), format, path, [&report, readShare](double done) {
+                                report(readShare + (1 - readShare) * done);
+                            });
+                            report(1);
+                            settle(true, nullptr);
+                        } catch (...) {
+                            settle(std::nullopt, std::current_exception());
+                        }
+                    });
                 });
-        })
-        .unwrap();
+        });
+    return exported;
 }
 
-QByteArray SpreadsheetExportService::csv(const std::vector<SheetPtr> &sheets)
+QByteArray SpreadsheetExportService::csv(const std::vector<SheetPtr> &sheets, const Progress &progress)
 {
     QByteArray out;
     appendCsvRecord(out, SheetTable::headers());
     std::vector<Cell> row;
     std::vector<QString> fields;
+    std::size_t done = 0;
     for (const SheetPtr &sheet : sheets) {
+        if (progress)
+            progress(double(done++) / double(sheets.size()));
         SheetTable::fillRow(*sheet, row);
         fields.assign(row.size(), QString());
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -211,7 +347,8 @@ QByteArray SpreadsheetExportService::csv(const std::vector<SheetPtr> &sheets)
     return out;
 }
 
-void SpreadsheetExportService::writeXlsx(const std::vector<SheetPtr> &sheets, const QString &path)
+void SpreadsheetExportService::writeXlsx(
+    const std::vector<SheetPtr> &sheets, const QString &path, const Progress &progress)
 {
     Workbook workbook(path);
     lxw_worksheet *sheet = workbook.sheet();
@@ -232,7 +369,11 @@ void SpreadsheetExportService::writeXlsx(const std::vector<SheetPtr> &sheets, co
 
     std::vector<Cell> row;
     lxw_row_t rowNumber = 0;
+    const double rowsShare = rowsOfWrite(Format::Xlsx);
+    const auto rowsStart = PacedStep::Clock::now();
     for (const SheetPtr &sheetPtr : sheets) {
+        if (progress)
+            progress(rowsShare * double(rowNumber) / double(sheets.size()));
         ++rowNumber;
         SheetTable::fillRow(*sheetPtr, row);
         for (std::size_t column = 0; column < row.size(); ++column) {
@@ -264,14 +405,21 @@ void SpreadsheetExportService::writeXlsx(const std::vector<SheetPtr> &sheets, co
         }
     }
     worksheet_autofilter(sheet, 0, 0, rowNumber, lastColumn);
+    const auto rowsTime = PacedStep::Clock::now() - rowsStart;
+    const PacedStep zipping(progress, rowsShare, 1 - rowsShare,
+        std::chrono::duration_cast<PacedStep::Clock::duration>(rowsTime * zipPerRows));
     workbook.close();
 }
 
-void SpreadsheetExportService::write(std::vector<SheetPtr> sheets, Format format, const QString &path)
+void SpreadsheetExportService::write(
+    std::vector<SheetPtr> sheets, Format format, const QString &path, const Progress &progress)
 {
     SheetTable::sortNewestFirst(sheets);
     if (format == Format::Csv) {
-        const QByteArray bytes = csv(sheets);
+        const double rowsShare = rowsOfWrite(Format::Csv);
+        const QByteArray bytes = csv(sheets,
+            progress ? Progress([&progress, rowsShare](double done) { progress(rowsShare * done); })
+                     : Progress());
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
@@ -285,7 +433,7 @@ void SpreadsheetExportService::write(std::vector<SheetPtr> sheets, Format format
     if (!partial.open())
         throw std::runtime_error(partial.errorString().toStdString());
     partial.close();
-    writeXlsx(sheets, partial.fileName());
+    writeXlsx(sheets, partial.fileName(), progress);
     const QFileDevice::Permissions permissions = target.exists()
         ? QFile::permissions(path)
         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class AppDatabase;
@@ -21,21 +22,31 @@ public:
 
     // Asks where to save and in which format, then reads the sheets and writes the file off
     // the user-interface thread. True when written, false when the dialog was cancelled;
-    // fails with the error of the database or of writing the file.
+    // fails with the error of the database or of writing the file. Once a file is chosen, the
+    // future reports progress from 0 to progressMaximum while the sheets are read and written.
     QFuture<bool> exportSheets();
+    static constexpr int progressMaximum = 1000;
+
+    // How far a step has come, from 0 to 1; called on the thread that does it (or, while a
+    // workbook is zipped, which tells nothing of its progress, on one that paces it).
+    using Progress = std::function<void(double)>;
 
     // The formats offered by the save dialog, .xlsx first.
     static QList<FileFilter> filters();
     // The extension of the chosen path decides; without a known one, the chosen filter.
     static Format formatFor(const SaveTarget &target);
 
-    // The sheets, in the order given, as RFC 4180 text in UTF-8 with CRLF line ends.
-    static QByteArray csv(const std::vector<SheetPtr> &sheets);
-    // Writes the sheets, in the order given, as an .xlsx workbook at `path`.
-    static void writeXlsx(const std::vector<SheetPtr> &sheets, const QString &path);
+    // The sheets, in the order given, as RFC 4180 text in UTF-8 with CRLF line ends; the
+    // progress goes by the rows made.
+    static QByteArray csv(const std::vector<SheetPtr> &sheets, const Progress &progress = {});
+    // Writes the sheets, in the order given, as an .xlsx workbook at `path`; the progress goes
+    // by the rows written, then by the time the zipping is expected to take.
+    static void writeXlsx(
+        const std::vector<SheetPtr> &sheets, const QString &path, const Progress &progress = {});
     // Sorts the sheets newest first and writes them in `format`, replacing `path` only once
-    // the whole file is written.
-    static void write(std::vector<SheetPtr> sheets, Format format, const QString &path);
+    // the whole file is written; the progress covers the whole writing.
+    static void write(
+        std::vector<SheetPtr> sheets, Format format, const QString &path, const Progress &progress = {});
 
 private:
     AppDatabase &m_database;

@@ -43,6 +43,11 @@ void seed(const QString &path, const std::vector<SeedSheet> &sheets,
     }
 }
 
+QString artifact(const QString &name)
+{
+    return QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath(name);
+}
+
 AssessmentEntry scored(int score, QString priority = {})
 {
     return { score, std::move(priority), {} };
@@ -81,6 +86,8 @@ class AthleteProgressFlow : public QObject
 private slots:
     void progressPageFromThePicker();
     void radarComparesWithThePreviousSheet();
+    void comparisonLegendSaysWhatTheOutlineShows_data();
+    void comparisonLegendSaysWhatTheOutlineShows();
 };
 
 void AthleteProgressFlow::progressPageFromThePicker()
@@ -110,15 +117,22 @@ void AthleteProgressFlow::progressPageFromThePicker()
     QVERIFY(progress);
     QVERIFY(app.waitFor([&] { return !progress->loading(); }));
 
-    // Dated sheets by date, the undated one last although it was created first.
+    // Dated sheets by date, the undated one last although it was created first, and named so:
+    // its creation date is no date the coach gave it.
     QStringList dates;
     for (const QVariant &header : progress->columnHeaders())
         dates << header.toMap().value(QStringLiteral("text")).toString();
-    QCOMPARE(dates, (QStringList { "10/01/2025", "01/03/2025", "06/05/2024" }));
+    QCOMPARE(dates, (QStringList { "10/01/2025", "01/03/2025", "senza data" }));
     QVERIFY(app.showsText(QStringLiteral("10/01/2025")));
+    QQuickItem *page = app.find(QStringLiteral("athlete-progress-page"));
+    QVERIFY(app.waitFor([&] { return app.visibleTexts(page).contains(QStringLiteral("senza data")); }));
+    QVERIFY(!app.visibleTexts(page).contains(QStringLiteral("06/05/2024")));
     QVERIFY(
         app.showsText(QStringLiteral("1. Posizionamento piedi e orientamento rispetto alla linea di tiro")));
     QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("progress-chart")).size() == 3; }));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
+    QTest::qWait(100);
+    QVERIFY(app.window()->grabWindow().save(artifact(QStringLiteral("progress-undated-sheet.png"))));
 
     // Row 0 is the heading of the first area, with its means; row 1 its first item.
     const ProgressTableModel &table = *progress->table();
@@ -211,6 +225,71 @@ void AthleteProgressFlow::radarComparesWithThePreviousSheet()
     QVERIFY(editor);
     QVERIFY(app.find(QStringLiteral("radar-compare-switch-2"))->property("checked").toBool());
     QVERIFY(app.find(QStringLiteral("radar-compare-legend-2")));
+}
+
+void AthleteProgressFlow::comparisonLegendSaysWhatTheOutlineShows_data()
+{
+    QTest::addColumn<QString>("previousDate");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("legend");
+    QTest::addColumn<bool>("outlined");
+    // The previous sheet rates one item of the execution area and nothing of the others.
+    QTest::newRow("rated area") << "2025-01-10" << 3 << "Scheda precedente del 10/01/2025" << true;
+    QTest::newRow("area rated nowhere")
+        << "2025-01-10" << 2 << "Scheda precedente del 10/01/2025: nessun valore" << false;
+    QTest::newRow("undated previous sheet") << "" << 3 << "Scheda precedente senza data" << true;
+    QTest::newRow("undated, area rated nowhere")
+        << "" << 4 << "Scheda precedente senza data: nessun valore" << false;
+}
+
+void AthleteProgressFlow::comparisonLegendSaysWhatTheOutlineShows()
+{
+    QFETCH(QString, previousDate);
+    QFETCH(int, section);
+    QFETCH(QString, legend);
+    QFETCH(bool, outlined);
+    // An undated sheet comes after the dated ones: the current sheet is undated too then,
+    // created after the previous one.
+    const QString currentDate = previousDate.isEmpty() ? QString() : QStringLiteral("2025-03-01");
+    E2eApp app([&](const QString &path) {
+        seed(path,
+            { { "previous", "Verdi", { 2024, 5, 6 }, previousDate, { { "sec3_04", scored(3) } } },
+                { "current", "Verdi", { 2025, 3, 2 }, currentDate, { { "sec2_01", scored(5) } } } },
+            { { QStringLiteral("radar_compare_previous"), QStringLiteral("1") } });
+    });
+    QVERIFY(app.waitFor([&] { return app.composition().home->sheets().size() == 2; }));
+    for (const SheetPtr &sheet : app.composition().home->sheets()) {
+        if (sheet->id() == u"current")
+            app.composition().home->openSheet(sheet);
+    }
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
+    auto *editor = qvariant_cast<AthleteFormPageState *>(
+        app.find(QStringLiteral("athlete-form-page"))->property("editor"));
+    QVERIFY(editor);
+    QVERIFY(app.waitFor([&] { return editor->hasPreviousSheet(); }));
+    editor->setSectionIndex(section - 1);
+    const QString suffix = QString::number(section);
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("radar-compare-legend-") + suffix); }));
+    QQuickItem *scroller = app.find(QStringLiteral("section-scroller"));
+    scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+
+    QQuickItem *legendRow = app.find(QStringLiteral("radar-compare-legend-") + suffix);
+    QVERIFY(app.waitFor([&] { return app.visibleTexts(legendRow).contains(legend); }));
+    // The sample of the dashed outline goes with the outline.
+    const auto sample = legendRow->childItems().front();
+    QCOMPARE(sample->isVisible(), outlined);
+    RadarChart *radar = nullptr;
+    for (QQuickItem *candidate : app.findAll(QStringLiteral("radar-chart"))) {
+        if (candidate->isVisible())
+            radar = qobject_cast<RadarChart *>(candidate);
+    }
+    QVERIFY(radar);
+    QVERIFY(!radar->comparisonValues().isEmpty());
+    QCOMPARE(radar->comparisonOutline().isEmpty(), !outlined);
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
+    QTest::qWait(100);
+    QVERIFY(app.window()->grabWindow().save(artifact(
+        QStringLiteral("comparison-legend-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-'))));
 }
 
 QTEST_MAIN(AthleteProgressFlow)

@@ -1,5 +1,10 @@
 #include "test_support.h"
 
+#include "data/assessment_definitions.h"
+#include "data/sheet_vocabulary.h"
+#include "database/sqlite.h"
+#include "repositories/athlete_repository.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -164,6 +169,39 @@ QByteArray largePng(int megabytes)
     writer.setQuality(100); // no compression: the size is the pixels'
     writer.write(image);
     return bytes;
+}
+
+SheetPtr fullSheet(int i)
+{
+    const QDate first(2010, 1, 1);
+    FieldMap fields;
+    for (const QString &key : SheetVocabulary::textKeys())
+        fields.appendUnique(key, QStringLiteral("%1 %2").arg(key).arg(i));
+    fields.insertOrAssign(QStringLiteral("dataScheda"), isoDateText(first.addDays(i)));
+    AssessmentMap assessments;
+    for (const auto &item : assessmentCatalogue())
+        assessments.appendUnique(item.id.toString(),
+            AssessmentEntry { .score = 1 + i % 5,
+                .priority = QStringLiteral("M"),
+                .notes = QStringLiteral("nota %1").arg(i) });
+    return std::make_shared<AthleteSheet>(AthleteSheet::Init {
+        .id = QString::number(i),
+        .createdAt = LocalDateTime(first),
+        .updatedAt = LocalDateTime(first),
+        .fields = std::move(fields),
+        .assessments = std::move(assessments),
+        .authorFirstName = QStringLiteral("Mario"),
+        .authorLastName = QStringLiteral("Rossi"),
+    });
+}
+
+void storeFullSheets(AppDatabase &database, int count)
+{
+    await(database.run([count](Sqlite::Connection &connection) {
+        connection.exec("PRAGMA synchronous = OFF");
+        for (int i = 0; i < count; ++i)
+            AthleteRepository::save(connection, *fullSheet(i));
+    }));
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/app_database.h"
+#include "models/athlete_sheet.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -101,5 +102,11 @@ template<typename T> QString failureMessage(QFuture<T> future)
 
 // A stored PNG of about `megabytes` MB: uncompressed rows of a square picture.
 QByteArray largePng(int megabytes);
+
+// Sheet `i` filled in whole: every text field (its date i days after 1 January 2010), and every
+// item scored, prioritised and annotated.
+SheetPtr fullSheet(int i);
+// Stores full sheets 0 to count - 1 in one go, unsynced (test data is thrown away).
+void storeFullSheets(AppDatabase &database, int count);
 
 } // namespace TestSupport

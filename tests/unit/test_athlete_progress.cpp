@@ -1,4 +1,7 @@
 #include "models/athlete_progress.h"
+#include "repositories/athlete_repository.h"
+#include "screens/progress/athlete_progress_page_state.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -211,3 +214,84 @@ TEST(Progress, ChangeText)
     EXPECT_EQ(AthleteProgress::changeText(0), u"");
     EXPECT_EQ(AthleteProgress::changeText(std::nullopt), u"");
 }
+
+struct LabelCase
+{
+    const char *name;
+    std::vector<SheetSpec> sheets;
+    QStringList headers; // the table's date row
+    QStringList tips; // what the date row's tooltips say
+    QStringList axis; // under the charts, with room for every sheet
+    QStringList fundamentalsMeans; // the first area's heading row
+};
+
+class ProgressLabels : public testing::TestWithParam<LabelCase>
+{
+};
+
+// A sheet without a date of its own is named "senza data" wherever the page names sheets, and
+// comes after the dated ones whenever it was created: its creation date is no date the coach
+// gave it. The page is loaded from a database as the app loads it.
+TEST_P(ProgressLabels, UndatedSheetsAreNamedSoAndComeLast)
+{
+    const LabelCase &c = GetParam();
+    TestSupport::TempDatabase db;
+    AthleteRepository repository(*db.database);
+    QStringList ids;
+    for (const SheetPtr &sheet : makeSheets(c.sheets)) {
+        TestSupport::await(repository.save(*sheet));
+        ids << sheet->id();
+    }
+    AthleteProgressPageState page(repository, ids, QStringLiteral("Verdi Anna"));
+    TestSupport::await(page.load());
+    ASSERT_EQ(page.sheetCount(), ids.size());
+
+    QStringList headers;
+    QStringList tips;
+    for (const QVariant &header : page.columnHeaders()) {
+        headers << header.toMap().value(QStringLiteral("text")).toString();
+        tips << header.toMap().value(QStringLiteral("tip")).toString();
+    }
+    EXPECT_EQ(headers, c.headers);
+    EXPECT_EQ(tips, c.tips);
+    for (int column = 0; column < page.sheetCount(); ++column) {
+        EXPECT_EQ(
+            page.table()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), c.headers[column]);
+    }
+
+    QStringList axis;
+    for (const QVariant &label : page.axisLabels(page.sheetCount()))
+        axis << label.toMap().value(QStringLiteral("text")).toString();
+    EXPECT_EQ(axis, c.axis);
+
+    QStringList means;
+    for (int column = 0; column < page.sheetCount(); ++column)
+        means << page.table()->index(0, column).data(ProgressTableModel::TextRole).toString();
+    EXPECT_EQ(means, c.fundamentalsMeans);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressLabels,
+    testing::Values(LabelCase { "undated_created_between_dated_ones",
+                        { { "january", { 2025, 1, 2 }, "2025-01-10", { { "sec2_01", 3 } } },
+                            { "undated", { 2025, 2, 1 }, "", { { "sec2_01", 5 }, { "sec2_02", 4 } } },
+                            { "march", { 2025, 3, 2 }, "2025-03-01", { { "sec2_01", 2 } } } },
+                        { "10/01/2025", "01/03/2025", "senza data" },
+                        { "10/01/2025", "01/03/2025", "Senza data: creata il 01/02/2025" },
+                        { "10/01/2025", "01/03/2025", "senza data" }, { "3,0", "2,0", "4,5" } },
+        // Two undated sheets (a text that is no date counts as none) by creation, told apart on
+        // the axis, which needs distinct labels, by an invisible mark.
+        LabelCase { "two_undated_sheets",
+            { { "later", { 2024, 5, 6 }, "" }, { "text", { 2024, 4, 1 }, "domani", { { "sec2_12", 1 } } },
+                { "dated", { 2026, 1, 1 }, "2023-06-01", { { "sec4_01", 4 } } } },
+            { "01/06/2023", "senza data", "senza data" },
+            { "01/06/2023", "Senza data: creata il 01/04/2024", "Senza data: creata il 06/05/2024" },
+            { "01/06/2023", "senza data", QStringLiteral("senza data") + QChar(0x200B) },
+            { "–", "1,0", "–" } },
+        LabelCase { "partly_rated_dated_sheets",
+            { { "b", { 2025, 1, 1 }, "2025-02-01" },
+                { "a", { 2025, 1, 1 }, "2025-01-01", { { "sec2_01", 4 } } },
+                { "c", { 2025, 1, 1 }, "2025-03-01",
+                    { { "sec2_01", 2 }, { "sec2_02", 3 }, { "sec3_01", 5 } } } },
+            { "01/01/2025", "01/02/2025", "01/03/2025" }, { "01/01/2025", "01/02/2025", "01/03/2025" },
+            { "01/01/2025", "01/02/2025", "01/03/2025" }, { "4,0", "–", "2,5" } }),
+    [](const auto &info) { return info.param.name; });

@@ -1,15 +1,18 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
+#include "fakes.h"
 #include "services/sheet_table.h"
 #include "services/spreadsheet_export_service.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -190,7 +193,7 @@ TEST(SpreadsheetExport, XlsxReadBackByOpenpyxl)
     for (const auto &[header, value] : expected)
         EXPECT_EQ(newest[column(QString::fromUtf8(header))], value) << header;
 
-    // Same date: the later created first; no date: the creation date, last.
+    // Same date: the later created first; no date: an empty date cell, last.
     EXPECT_EQ(cells(file, 2).mid(0, 3), (QStringList { "s:b-second", "s:Bianchi", "d:2024-11-02T00:00:00" }));
     EXPECT_EQ(cells(file, 3).mid(0, 5),
         (QStringList { "s:b-first", "s:Bianchi", "d:2024-11-02T00:00:00", "s:Rossi Mario", "-" }));
@@ -199,8 +202,8 @@ TEST(SpreadsheetExport, XlsxReadBackByOpenpyxl)
         cells(file,
             3)[column(QStringLiteral("16. Comunicazione con il tecnico e ricettività al feedback – valore"))],
         u"n:5");
-    EXPECT_EQ(cells(file, 4).mid(0, 6),
-        (QStringList { "s:undated", "s:Bianchi", "d:2023-07-01T00:00:00", "s:Rossi Mario", "-", "-" }));
+    EXPECT_EQ(
+        cells(file, 4).mid(0, 6), (QStringList { "s:undated", "s:Bianchi", "-", "s:Rossi Mario", "-", "-" }));
 }
 
 TEST(SpreadsheetExport, CsvReadBackByPythonsCsvModule)
@@ -249,27 +252,15 @@ TEST(SpreadsheetExport, CsvReadBackByPythonsCsvModule)
         EXPECT_EQ(newest[column(QString::fromUtf8(header))], value) << header;
     EXPECT_EQ(cells(file, 2)[0], u"s:b-second");
     EXPECT_EQ(cells(file, 3)[0], u"s:b-first");
-    EXPECT_EQ(cells(file, 4).mid(0, 3), (QStringList { "s:undated", "s:Bianchi", "s:2023-07-01" }));
+    EXPECT_EQ(cells(file, 4).mid(0, 3), (QStringList { "s:undated", "s:Bianchi", "s:" }));
 }
 
 TEST(SpreadsheetExport, FiveThousandSheetsInBothFormats)
 {
     std::vector<SheetPtr> sheets;
     QStringList expectedIds { QStringLiteral("ID") };
-    const QDate first(2010, 1, 1);
     for (int i = 0; i < 5000; ++i) {
-        FieldMap fields;
-        for (const QString &key : SheetVocabulary::textKeys())
-            fields.appendUnique(key, QStringLiteral("%1 %2").arg(key).arg(i));
-        fields.insertOrAssign(QStringLiteral("dataScheda"), isoDateText(first.addDays(i)));
-        AssessmentMap assessments;
-        for (const auto &item : assessmentCatalogue())
-            assessments.appendUnique(item.id.toString(),
-                AssessmentEntry { .score = 1 + i % 5,
-                    .priority = QStringLiteral("M"),
-                    .notes = QStringLiteral("nota %1").arg(i) });
-        sheets.push_back(makeSheet(QString::number(i), QString(), LocalDateTime(first), std::move(fields), {},
-            std::move(assessments)));
+        sheets.push_back(TestSupport::fullSheet(i));
         expectedIds.insert(1, QString::number(i));
     }
     for (const auto &[kind, format] : { std::pair { QStringLiteral("xlsx"), Format::Xlsx },
@@ -328,4 +319,152 @@ TEST(SpreadsheetExport, AFailedWorkbookLeavesTheFileItReplaces)
     EXPECT_EQ(TestSupport::readFile(path), QByteArray("previous"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "schede.xlsx" })
         << "no partial file is left behind";
+}
+
+// In a .csv only text that a spreadsheet would run as a formula carries the apostrophe; a
+// number with its sign is a value, and stays as typed so that it is read as one.
+TEST(SpreadsheetExport, CsvGuardsFormulasButNotSignedNumbers)
+{
+    const struct
+    {
+        const char *text;
+        bool guarded;
+    } cases[] = {
+        { "-5", false },
+        { "+3,5", false },
+        { "3.5", false },
+        { "1e5", false },
+        { "-2.5E-3", false },
+        { "-,5", false },
+        { " -5", false },
+        { "−5", false }, // a Unicode minus: no spreadsheet starts a formula with it
+        { "=SUM(A1)", true },
+        { "+A1", true },
+        { "-A1+1", true },
+        { "@x", true },
+        { " =x", true },
+        { "\t=x", true },
+        { "\r\n+x", true },
+        { "-5%", true },
+        { "+39 333 1234567", true },
+        { "-", true },
+        { "+3,5,1", true },
+        { "1e", false },
+        { "", false },
+        { "Zoë", false },
+    };
+    std::vector<SheetPtr> sheets;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(SheetTable::readsAsFormula(QString::fromUtf8(cases[i].text)), cases[i].guarded)
+            << '"' << cases[i].text << '"';
+        // Oldest last: the rows come out in the order of the cases.
+        sheets.push_back(makeSheet(QString::number(i), isoDateText(QDate(2025, 1, 1).addDays(-int(i))),
+            LocalDateTime(QDate(2025, 1, 1)),
+            { { QStringLiteral("obiettivoStagione"), QString::fromUtf8(cases[i].text) } }));
+    }
+    const QString path = artifact(QStringLiteral("csv-guard.csv"));
+    SpreadsheetExportService::write(sheets, Format::Csv, path);
+    const QJsonObject file = readBack(QStringLiteral("csv"), path);
+    const int goal = column(QStringLiteral("Obiettivo principale della stagione"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList row = cells(file, int(i) + 1);
+        ASSERT_EQ(row[0], QStringLiteral("s:") + QString::number(i));
+        const QString text = QString::fromUtf8(cases[i].text);
+        EXPECT_EQ(row[goal], QStringLiteral("s:") + (cases[i].guarded ? QLatin1Char('\'') + text : text))
+            << '"' << cases[i].text << '"';
+    }
+}
+
+// A sheet without a date of its own has an empty date cell, and comes after every dated sheet
+// (where an empty cell sorts in a spreadsheet too), however recently it was created.
+TEST(SpreadsheetExport, UndatedSheetsHaveAnEmptyDateCellAndComeLast)
+{
+    const LocalDateTime old(QDate(2020, 1, 1), 10);
+    const LocalDateTime recent(QDate(2025, 6, 1), 10);
+    const LocalDateTime newest(QDate(2025, 7, 1), 10);
+    const std::vector<SheetPtr> sheets {
+        makeSheet(QStringLiteral("undated-recent"), QString(), recent, {}),
+        makeSheet(QStringLiteral("dated-2024"), QStringLiteral("2024-03-05"), old, {}),
+        makeSheet(QStringLiteral("no-date-text"), QStringLiteral("domani"), newest, {}),
+        makeSheet(QStringLiteral("dated-2025"), QStringLiteral("2025-01-10"), old, {}),
+        makeSheet(QStringLiteral("undated-old"), QString(), old, {}),
+    };
+    const struct
+    {
+        QString kind;
+        Format format;
+        QStringList dateCells; // in row order
+    } formats[] = {
+        { QStringLiteral("xlsx"), Format::Xlsx,
+            { "d:2025-01-10T00:00:00", "d:2024-03-05T00:00:00", "-", "-", "-" } },
+        { QStringLiteral("csv"), Format::Csv, { "s:2025-01-10", "s:2024-03-05", "s:", "s:", "s:" } },
+    };
+    for (const auto &f : formats) {
+        const QString path = artifact(QStringLiteral("undated.") + f.kind);
+        SpreadsheetExportService::write(sheets, f.format, path);
+        const QJsonObject file = readBack(f.kind, path);
+        QStringList ids;
+        QStringList dates;
+        QStringList sheetDates;
+        for (int row = 1; row < file[u"rows"].toArray().size(); ++row) {
+            const QStringList record = cells(file, row);
+            ids << record[0];
+            dates << record[2];
+            sheetDates << record[5];
+        }
+        EXPECT_EQ(ids,
+            (QStringList {
+                "s:dated-2025", "s:dated-2024", "s:no-date-text", "s:undated-recent", "s:undated-old" }))
+            << f.kind.toStdString();
+        EXPECT_EQ(dates, f.dateCells) << f.kind.toStdString();
+        // The date field itself is exported as typed.
+        EXPECT_EQ(sheetDates[2], u"s:domani") << f.kind.toStdString();
+    }
+}
+
+// While the save dialog is open the export reports no progress (the user is choosing, nothing is
+// being worked on); once a file is chosen it reports how far it has come, in steps, up to the end.
+TEST(SpreadsheetExport, ReportsProgressOnceTheFileIsChosen)
+{
+    TestSupport::TempDatabase db;
+    TestSupport::storeFullSheets(*db.database, 800);
+    ScriptedFileDialogs dialogs;
+    QTemporaryDir folder;
+    for (const auto &[name, filter] : { std::pair { "schede.xlsx", 0 }, std::pair { "schede.csv", 1 } }) {
+        const QString path = folder.filePath(QString::fromUtf8(name));
+        dialogs.saveTargetAnswers = { SaveTarget { path, filter } };
+        // The database worker is held until the watcher is set, so that no step goes unseen.
+        QSemaphore held;
+        const QFuture<void> holding = db.database->run([&held](Sqlite::Connection &) { held.acquire(); });
+        const QFuture<bool> exported = SpreadsheetExportService(*db.database, dialogs).exportSheets();
+        QFutureWatcher<bool> watcher;
+        std::vector<int> values;
+        std::vector<std::pair<int, int>> ranges;
+        QObject::connect(
+            &watcher, &QFutureWatcherBase::progressValueChanged, [&](int value) { values.push_back(value); });
+        QObject::connect(&watcher, &QFutureWatcherBase::progressRangeChanged,
+            [&](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
+        watcher.setFuture(exported);
+        held.release();
+        TestSupport::await(holding);
+        EXPECT_TRUE(TestSupport::await(exported)) << name;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return !values.empty() && values.back() == SpreadsheetExportService::progressMaximum;
+        })) << name;
+        ASSERT_FALSE(ranges.empty()) << name;
+        EXPECT_EQ(ranges.back(), std::pair(0, SpreadsheetExportService::progressMaximum)) << name;
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << name;
+        const auto between = std::count_if(values.begin(), values.end(),
+            [](int value) { return value > 0 && value < SpreadsheetExportService::progressMaximum; });
+        EXPECT_GE(between, 2) << name << ": the bar moves while the sheets are read and written";
+        EXPECT_EQ(
+            readBack(QString::fromUtf8(name).section(QLatin1Char('.'), 1), path, true)[u"rows"].toInt(), 801)
+            << name;
+    }
+
+    // A cancelled dialog: no progress at all.
+    dialogs.saveTargetAnswers.clear();
+    const QFuture<bool> cancelled = SpreadsheetExportService(*db.database, dialogs).exportSheets();
+    EXPECT_FALSE(TestSupport::await(cancelled));
+    EXPECT_EQ(cancelled.progressMaximum(), 0);
 }

@@ -109,8 +109,9 @@ Column {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: legendText.text
 
-                // A sample of the dashed outline.
+                // A sample of the dashed outline, which is not drawn when there is nothing to draw.
                 Row {
+                    visible: control.rows.previousRatesAny
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     Repeater {
@@ -124,7 +125,7 @@ Column {
                 }
                 Text {
                     id: legendText
-                    text: "Scheda precedente del " + control.editor.previousSheetDate
+                    text: control.rows.comparisonLegend
                     font: Theme.bodySmall
                     color: Theme.onSurfaceVariant
                 }

@@ -80,6 +80,28 @@ QList<int> AssessmentListModel::previousScores() const
     return list;
 }
 
+bool AssessmentListModel::previousRatesAny() const
+{
+    const QList<int> previous = previousScores();
+    return std::any_of(previous.begin(), previous.end(),
+        [](int score) { return score >= AssessmentScale::minScore && score <= AssessmentScale::maxScore; });
+}
+
+QString AssessmentListModel::comparisonLegend() const
+{
+    const SheetPtr &previous = m_editor.previousSheet();
+    if (!previous)
+        return {};
+    // An undated sheet's date would be its creation, which the coach never gave it.
+    QString legend = QStringLiteral("Scheda precedente senza data");
+    if (AthleteProgress::hasOwnDate(*previous))
+        legend = QStringLiteral("Scheda precedente del ")
+            + AthleteProgress::displayDate(previous->sheetDate().date());
+    if (!previousRatesAny())
+        legend += QStringLiteral(": nessun valore");
+    return legend;
+}
+
 void AssessmentListModel::setScore(int row, int score)
 {
     AssessmentEntry *entry = entryAt(row);
@@ -155,11 +177,6 @@ void AthleteFormPageState::findPreviousSheet()
     emit previousSheetChanged();
     for (AssessmentListModel *model : { &m_fundamentals, &m_execution, &m_mental })
         emit model->previousScoresChanged();
-}
-
-QString AthleteFormPageState::previousSheetDate() const
-{
-    return m_previousSheet ? AthleteProgress::displayDate(m_previousSheet->sheetDate().date()) : QString();
 }
 
 void AthleteFormPageState::setCompareWithPrevious(bool on)

@@ -30,6 +30,10 @@ class AssessmentListModel : public QAbstractListModel
     Q_PROPERTY(QList<int> scores READ scores NOTIFY scoresChanged)
     // The same items on the athlete's previous sheet; empty when there is none.
     Q_PROPERTY(QList<int> previousScores READ previousScores NOTIFY previousScoresChanged)
+    // What the radar's dashed outline stands for; empty when there is no previous sheet.
+    Q_PROPERTY(QString comparisonLegend READ comparisonLegend NOTIFY previousScoresChanged)
+    // False when the previous sheet rates no item of the section: its outline is not drawn.
+    Q_PROPERTY(bool previousRatesAny READ previousRatesAny NOTIFY previousScoresChanged)
     Q_PROPERTY(int count READ count CONSTANT)
 
 public:
@@ -45,6 +49,10 @@ public:
     // The section's scores in catalogue order, 0 for an unscored item.
     QList<int> scores() const;
     QList<int> previousScores() const;
+    bool previousRatesAny() const;
+    // "Scheda precedente del 10/01/2025", or "… senza data" when that sheet has no date of
+    // its own; ": nessun valore" follows when it rates nothing in the section.
+    QString comparisonLegend() const;
 
     Q_INVOKABLE void setScore(int row, int score);
     Q_INVOKABLE void setPriority(int row, const QString &code);
@@ -82,7 +90,6 @@ class AthleteFormPageState : public PageRequest
     Q_PROPERTY(AssessmentListModel *mental READ mental CONSTANT)
     Q_PROPERTY(PdfActions *pdf READ pdf CONSTANT)
     Q_PROPERTY(bool hasPreviousSheet READ hasPreviousSheet NOTIFY previousSheetChanged)
-    Q_PROPERTY(QString previousSheetDate READ previousSheetDate NOTIFY previousSheetChanged)
     Q_PROPERTY(bool compareWithPrevious READ compareWithPrevious WRITE setCompareWithPrevious NOTIFY
             compareWithPreviousChanged)
 
@@ -117,7 +124,6 @@ public:
     void setAthleteSheets(std::vector<SheetPtr> sheets);
     const SheetPtr &previousSheet() const { return m_previousSheet; }
     bool hasPreviousSheet() const { return m_previousSheet != nullptr; }
-    QString previousSheetDate() const;
     bool compareWithPrevious() const { return m_compareWithPrevious; }
     // Shows or hides the comparison; only a change of the user's announces itself through
     // compareWithPreviousChosen, so that the home screen can remember it.

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +89,10 @@ QPolygonF RadarChart::comparisonOutline() const
 {
     // The same axes as the current scores: a previous sheet of another length is no match.
     if (m_comparisonValues.isEmpty() || m_comparisonValues.size() != m_values.size())
+        return {};
+    // A sheet that rates nothing here would be an outline collapsed onto the centre.
+    if (std::none_of(m_comparisonValues.begin(), m_comparisonValues.end(),
+            [this](int value) { return value >= 1 && value <= m_maxValue; }))
         return {};
     const RadarGeometry geometry = radarGeometry(int(m_values.size()), size());
     if (geometry.isEmpty())

@@ -16,7 +16,7 @@ class RadarChart : public QQuickPaintedItem
     Q_PROPERTY(QList<int> values READ values WRITE setValues NOTIFY valuesChanged)
     Q_PROPERTY(int maxValue READ maxValue WRITE setMaxValue NOTIFY maxValueChanged)
     // Scores of an earlier sheet, drawn as a dashed outline under the current ones; an
-    // empty list draws nothing more.
+    // empty list, or one that rates no axis, draws nothing more.
     Q_PROPERTY(QList<int> comparisonValues READ comparisonValues WRITE setComparisonValues NOTIFY
             comparisonValuesChanged)
 

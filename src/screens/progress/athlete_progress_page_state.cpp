@@ -95,7 +95,7 @@ QVariant ProgressTableModel::headerData(int section, Qt::Orientation orientation
         switch (role) {
         case Qt::DisplayRole:
         case TextRole:
-            return AthleteProgress::displayDate(column.date);
+            return AthleteProgress::columnLabel(column);
         case TipRole:
             return column.dated
                 ? AthleteProgress::displayDate(column.date)
@@ -209,8 +209,9 @@ QVariantList AthleteProgressPageState::axisLabels(int maxLabels) const
     const int step = std::max(1, int(std::ceil(double(count) / std::max(1, maxLabels))));
     QStringList used;
     for (int c = 0; c < count; c += step) {
-        QString text = AthleteProgress::displayDate(m_progress.columns[std::size_t(c)].date);
-        // Two sheets of one day would give two equal labels; a zero-width space tells them apart.
+        QString text = AthleteProgress::columnLabel(m_progress.columns[std::size_t(c)]);
+        // Two sheets of one day, or two without a date, would give two equal labels; a
+        // zero-width space tells them apart.
         while (used.contains(text))
             text += QChar(0x200B);
         used.append(text);
