@@ -50,9 +50,9 @@ namespace {
 void loadQtTranslations()
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const QString catalogue : { QStringLiteral("qtbase"), QStringLiteral("qtdeclarative") }) {
+    for (const char *catalogue : { "qtbase_it", "qtdeclarative_it" }) {
         auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
-        if (translator->load(catalogue + QStringLiteral("_it"), folder))
+        if (translator->load(QLatin1String(catalogue), folder))
             QCoreApplication::installTranslator(translator.release());
     }
 }
