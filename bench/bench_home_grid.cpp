@@ -1,4 +1,5 @@
 #include "bench_sheets.h"
+#include "library/sheet_library.h"
 #include "screens/home/home_athlete_grid.h"
 
 #include <QSet>
@@ -98,6 +99,35 @@ void BM_VisibleAthletesWarm(benchmark::State &state)
     state.counters["ratio"] = oursSeconds / referenceSeconds;
 }
 BENCHMARK(BM_VisibleAthletesWarm)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// A keystroke in the search field as the grid takes it: the library's athletes, already sorted,
+// filtered into the grid's rows. Each iteration types the letter and then clears the field (the
+// clearing is not timed), with the reference in between; ratio = keystroke / sort of the names
+// (the figure to hold at 2 or less).
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const std::vector<SheetPtr> &sheets = archive();
+    const std::vector<QString> names = shuffledNames();
+    SheetLibrary library;
+    library.reset(sheets, HomeAthleteGrid::visibleAthletes(sheets, QString()));
+    HomeAthleteGridModel grid(library);
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        grid.setQuery(query);
+        const double ours = secondsSince(start);
+        grid.setQuery(QString());
+        referenceSeconds += sortNamesSeconds(names);
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    grid.setQuery(query);
+    state.counters["visible"] = double(grid.count());
+    state.counters["reference_us"] = referenceSeconds * 1e6 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // For information: the first search after the sheets were loaded, when every sheet still has to
 // work out its derived names. Each iteration runs on fresh copies of sheets that never computed

@@ -1,6 +1,8 @@
 #include "bench_sheets.h"
 #include "models/athlete_progress.h"
+#include "repositories/athlete_repository.h"
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
@@ -61,5 +63,55 @@ void BM_AthleteProgress(benchmark::State &state)
     state.counters["ratio"] = oursSeconds / referenceSeconds;
 }
 BENCHMARK(BM_AthleteProgress)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The progress page's read: one athlete's 50 sheets, by their ids, in a database of 5,000 sheets
+// of 100 athletes where 100 sheets of others carry a 512 KiB photo, against the same read in a
+// database that holds that athlete alone; ratio = large archive / alone (the figure to hold at
+// 1.2 or less). Each iteration reads from one and then the other, then computes the progress.
+void BM_ProgressPageRead(benchmark::State &state)
+{
+    constexpr int archiveSheets = 5000;
+    constexpr int athletes = 100;
+    std::vector<SheetPtr> sheets = BenchSheets::makeSheets(archiveSheets, athletes);
+    const QByteArray photo(512 * 1024, 'p');
+    QStringList ids;
+    std::vector<SheetPtr> alone;
+    for (int i = 0; i < archiveSheets; ++i) {
+        AthleteSheet &sheet = *sheets[std::size_t(i)];
+        sheet.setPhotoBytes(i % 50 == 7 ? std::optional<QByteArray>(photo) : std::nullopt);
+        if (i % athletes == 0) {
+            ids << sheet.id();
+            alone.push_back(sheets[std::size_t(i)]);
+        }
+    }
+    QTemporaryDir folder;
+    const QString archivePath = folder.filePath(QStringLiteral("archive.sqlite"));
+    const QString alonePath = folder.filePath(QStringLiteral("alone.sqlite"));
+    BenchSheets::fillDatabase(archivePath, sheets);
+    BenchSheets::fillDatabase(alonePath, alone);
+    sheets.clear();
+    const auto archive = BenchSheets::openDatabase(archivePath);
+    const auto single = BenchSheets::openDatabase(alonePath);
+    const auto read = [&ids](Sqlite::Connection &connection) {
+        const auto start = Clock::now();
+        const std::vector<SheetPtr> mine
+            = AthleteRepository::findByIds(connection, ids, AthleteRepository::Photos::Skip);
+        benchmark::DoNotOptimize(AthleteProgress::compute(mine));
+        if (mine.size() != std::size_t(ids.size()))
+            std::abort();
+        return secondsSince(start);
+    };
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const double ours = read(*archive);
+        referenceSeconds += read(*single);
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["reference_us"] = referenceSeconds * 1e6 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_ProgressPageRead)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/quit_guard.h"
 #include "app/velmora_app.h"
+#include "library/sheet_library.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/database_backup_service.h"
@@ -23,8 +24,10 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
     , photos(std::make_shared<SheetPhotos>())
     , unsavedEdits(std::make_unique<UnsavedEdits>(database))
     , quitGuard(std::make_unique<QuitGuard>(*unsavedEdits))
+    , library(std::make_unique<SheetLibrary>())
     , home(std::make_unique<HomeScreenState>(*app,
-          HomeServices { database, fileDialogs, clock, *backupService, *photos, printer, *unsavedEdits }))
+          HomeServices {
+              database, fileDialogs, clock, *backupService, *photos, printer, *unsavedEdits, *library }))
 { }
 
 AppComposition::~AppComposition() = default;

@@ -11,6 +11,7 @@ class PrintService;
 class QuitGuard;
 class QQmlApplicationEngine;
 class RandomSource;
+class SheetLibrary;
 class SheetPhotos;
 class UnsavedEdits;
 class VelmoraApp;
@@ -34,6 +35,7 @@ struct AppComposition
     std::shared_ptr<SheetPhotos> photos;
     std::unique_ptr<UnsavedEdits> unsavedEdits;
     std::unique_ptr<QuitGuard> quitGuard;
+    std::unique_ptr<SheetLibrary> library;
     // Declared last: the screen goes first.
     std::unique_ptr<HomeScreenState> home;
 };

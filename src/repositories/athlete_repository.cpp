@@ -4,6 +4,8 @@
 #include "database/schema_names.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -227,14 +229,47 @@ void AthleteRepository::save(Sqlite::Connection &connection, const AthleteSheet 
 std::vector<SheetPtr> AthleteRepository::findAll(
     Sqlite::Connection &connection, Photos photos, const Progress &progress)
 {
+    return read(connection, photos, progress, nullptr);
+}
+
+std::vector<SheetPtr> AthleteRepository::findByIds(
+    Sqlite::Connection &connection, const QStringList &ids, Photos photos)
+{
+    return read(connection, photos, {}, &ids);
+}
+
+QFuture<std::vector<SheetPtr>> AthleteRepository::findByIds(const QStringList &ids, Photos photos) const
+{
+    return m_database->run(
+        [ids, photos](Sqlite::Connection &connection) { return findByIds(connection, ids, photos); });
+}
+
+std::vector<SheetPtr> AthleteRepository::read(
+    Sqlite::Connection &connection, Photos photos, const Progress &progress, const QStringList *ids)
+{
     ReadProgress read(connection, progress);
+    // Only the rows of `ids` when given, found through each table's key and taken in the order
+    // they were stored, as a full read takes them.
+    const QByteArray idList
+        = ids ? QJsonDocument(QJsonArray::fromStringList(*ids)).toJson(QJsonDocument::Compact) : QByteArray();
+    const auto prepared = [&connection, ids, &idList](
+                              const std::string &all, const std::string &some) -> Sqlite::Statement & {
+        if (!ids)
+            return connection.cached(all);
+        Sqlite::Statement &statement = connection.cached(some);
+        statement.bind(1, std::string_view(idList.constData(), std::size_t(idList.size())));
+        return statement;
+    };
+    constexpr std::string_view inIds = " IN (SELECT value FROM json_each(?1))";
     std::vector<AthleteSheet::Init> sheets;
     {
-        static const std::string selectSheets
-            = sql({ "SELECT ", Sheets::id, ", ", Sheets::createdAt, ", ", Sheets::updatedAt, ", ",
-                Sheets::photo, ", ", Sheets::authorFirstName, ", ", Sheets::authorLastName, ", ",
-                Sheets::isImported, " FROM ", Sheets::table, " ORDER BY ", Sheets::updatedAt, " DESC" });
-        auto &statement = connection.cached(selectSheets);
+        static const std::string columns = sql({ "SELECT ", Sheets::id, ", ", Sheets::createdAt, ", ",
+            Sheets::updatedAt, ", ", Sheets::photo, ", ", Sheets::authorFirstName, ", ",
+            Sheets::authorLastName, ", ", Sheets::isImported, " FROM ", Sheets::table });
+        static const std::string order = sql({ " ORDER BY ", Sheets::updatedAt, " DESC" });
+        static const std::string selectSheets = columns + order;
+        static const std::string selectSomeSheets = sql({ columns, " WHERE ", Sheets::id, inIds, order });
+        auto &statement = prepared(selectSheets, selectSomeSheets);
         while (statement.step()) {
             read.row();
             AthleteSheet::Init init;
@@ -264,7 +299,9 @@ std::vector<SheetPtr> AthleteRepository::findAll(
     {
         static const std::string selectFields = sql({ "SELECT ", Fields::athleteId, ", ", Fields::fieldKey,
             ", ", Fields::value, " FROM ", Fields::table });
-        auto &statement = connection.cached(selectFields);
+        static const std::string selectSomeFields
+            = sql({ selectFields, " WHERE ", Fields::athleteId, inIds, " ORDER BY rowid" });
+        auto &statement = prepared(selectFields, selectSomeFields);
         while (statement.step()) {
             read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Fields::table);
@@ -279,7 +316,9 @@ std::vector<SheetPtr> AthleteRepository::findAll(
     {
         static const std::string selectChecks = sql({ "SELECT ", Checks::athleteId, ", ", Checks::checkKey,
             ", ", Checks::value, " FROM ", Checks::table });
-        auto &statement = connection.cached(selectChecks);
+        static const std::string selectSomeChecks
+            = sql({ selectChecks, " WHERE ", Checks::athleteId, inIds, " ORDER BY rowid" });
+        auto &statement = prepared(selectChecks, selectSomeChecks);
         while (statement.step()) {
             read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Checks::table);
@@ -295,7 +334,9 @@ std::vector<SheetPtr> AthleteRepository::findAll(
         static const std::string selectAssessments = sql(
             { "SELECT ", Assessments::athleteId, ", ", Assessments::assessmentId, ", ", Assessments::score,
                 ", ", Assessments::priority, ", ", Assessments::notes, " FROM ", Assessments::table });
-        auto &statement = connection.cached(selectAssessments);
+        static const std::string selectSomeAssessments
+            = sql({ selectAssessments, " WHERE ", Assessments::athleteId, inIds, " ORDER BY rowid" });
+        auto &statement = prepared(selectAssessments, selectSomeAssessments);
         while (statement.step()) {
             read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Assessments::table);

@@ -3,6 +3,7 @@
 #include "models/athlete_sheet.h"
 
 #include <QFuture>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,15 @@ public:
         Sqlite::Connection &connection, Photos photos = Photos::Load, const Progress &progress = {});
     static void save(Sqlite::Connection &connection, const AthleteSheet &sheet);
 
+    // The sheets of these ids alone, read through each table's key (missing ids are left out),
+    // most recently updated first.
+    QFuture<std::vector<SheetPtr>> findByIds(const QStringList &ids, Photos photos = Photos::Load) const;
+    static std::vector<SheetPtr> findByIds(
+        Sqlite::Connection &connection, const QStringList &ids, Photos photos = Photos::Load);
+
 private:
+    static std::vector<SheetPtr> read(
+        Sqlite::Connection &connection, Photos photos, const Progress &progress, const QStringList *ids);
+
     AppDatabase *m_database;
 };

@@ -254,8 +254,10 @@ protected:
     SheetPhotos photos;
     ScriptedPrintService printer;
     UnsavedEdits unsavedEdits { *db.database };
+    SheetLibrary library;
     HomeScreenState home { app,
-        HomeServices { *db.database, dialogs, clock, backupService, photos, printer, unsavedEdits } };
+        HomeServices {
+            *db.database, dialogs, clock, backupService, photos, printer, unsavedEdits, library } };
     AthleteRepository repository { *db.database };
 
     std::vector<QString> events;
@@ -408,6 +410,63 @@ TEST_F(HomeScreenTest, ANewSheetFromThePickerClosesItFirstAndCarriesTheIdentity)
                    .toString()
             == u"2 schede";
     }));
+}
+
+// A save changes the one card it concerns: the grid and the open picker are never reset, so
+// with thousands of athletes an autosave costs what it costs with one.
+TEST_F(HomeScreenTest, ASaveWithThePickerOpenChangesOneCardWithoutResettingTheGrid)
+{
+    await(repository.save(*sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QStringLiteral("1"))));
+    await(repository.save(*sheet(QStringLiteral("Rossi"), QStringLiteral("Mario"), QStringLiteral("2"))));
+    await(repository.save(*sheet(QStringLiteral("Verdi"), QStringLiteral("Anna"), QStringLiteral("3"))));
+    start();
+    HomeAthleteGridModel &grid = *home.athletes();
+    ASSERT_EQ(grid.count(), 2);
+    home.openAthleteAt(0);
+    auto *picker = qobject_cast<AthleteSheetPickerState *>(topPage.data());
+    ASSERT_TRUE(picker);
+    QStringList changes;
+    const auto watch = [&changes](QAbstractItemModel *model, const QString &name) {
+        QObject::connect(
+            model, &QAbstractItemModel::modelReset, [&changes, name] { changes << name + " reset"; });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsMoved, [&changes, name] { changes << name + " moved"; });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsInserted, [&changes, name] { changes << name + " inserted"; });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsRemoved, [&changes, name] { changes << name + " removed"; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+            [&changes, name](const QModelIndex &from, const QModelIndex &to) {
+                changes << name + QStringLiteral(" changed %1-%2").arg(from.row()).arg(to.row());
+            });
+    };
+    watch(&grid, QStringLiteral("grid"));
+    watch(picker->years(), QStringLiteral("years"));
+    watch(picker->years()->cards(0), QStringLiteral("cards"));
+
+    // The club of the athlete's first sheet, changed in the editor and saved on closing.
+    const SheetPtr edited = picker->sheets().front();
+    picker->openSheet(0);
+    ASSERT_TRUE(waitUntil([&] { return events.back().startsWith(u"editor"); }));
+    edited->setField(QStringLiteral("societa"), QStringLiteral("Arcieri del Lago"), clock);
+    closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_EQ(changes, (QStringList { "grid changed 0-0", "cards changed 0-1" }));
+    EXPECT_EQ(grid.data(grid.index(0), HomeAthleteGridModel::ClubRole).toString(), u"Arcieri del Lago");
+
+    // A new surname takes the other sheet to an athlete of its own, after Verdi: one card is
+    // inserted, the first one counts a sheet less, the picker's cards stay where they are.
+    changes.clear();
+    const SheetPtr other = picker->sheets().back();
+    picker->openSheet(int(picker->sheets().size()) - 1);
+    ASSERT_TRUE(waitUntil([&] { return events.back().startsWith(u"editor"); }));
+    other->setField(QStringLiteral("cognome"), QStringLiteral("Zeta"), clock);
+    closeTopPage();
+    ASSERT_TRUE(waitUntil([&] { return changes.size() >= 3; }));
+    EXPECT_EQ(changes, (QStringList { "grid changed 0-0", "grid inserted", "cards changed 0-1" }));
+    ASSERT_EQ(grid.count(), 3);
+    EXPECT_EQ(grid.data(grid.index(0), HomeAthleteGridModel::CountTextRole).toString(), u"1 scheda");
+    EXPECT_EQ(grid.data(grid.index(2), HomeAthleteGridModel::DisplayNameRole).toString(), u"Zeta Mario");
 }
 
 TEST_F(HomeScreenTest, DeletingAnAthleteAsksFirstAndRemovesEverySheet)

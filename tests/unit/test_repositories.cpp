@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -75,6 +76,41 @@ TEST_F(AthleteRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
     EXPECT_EQ(loaded[0]->assessments().size(), 40u);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT updated_at FROM athlete_sheets WHERE id = '2'")),
         QStringList { "2025-01-02T03:04:05.000007" });
+}
+
+// The progress page reads one athlete's sheets through the tables' keys: the same sheets, rows
+// and order as reading everything, for ids that quote or look like SQL too.
+TEST_F(AthleteRepositoryTest, FindingByIdsReadsThoseSheetsWholeAndNoOthers)
+{
+    const QStringList ids { "1", "2", "it's", "3\" OR 1=1 --", "[\"x\"]" };
+    for (int i = 0; i < ids.size(); ++i)
+        await(repository.save(*fullSheet(ids[i], LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, i))));
+    const auto all = await(repository.findAll());
+    const struct
+    {
+        QStringList asked;
+        QStringList found; // newest first
+    } cases[] = {
+        { { "1", "it's" }, { "it's", "1" } },
+        { { "3\" OR 1=1 --", "missing" }, { "3\" OR 1=1 --" } },
+        { { "[\"x\"]", "2", "2" }, { "[\"x\"]", "2" } },
+        { {}, {} },
+    };
+    for (const auto &c : cases) {
+        const auto found = await(repository.findByIds(c.asked, AthleteRepository::Photos::Skip));
+        QStringList foundIds;
+        for (const SheetPtr &sheet : found) {
+            foundIds << sheet->id();
+            const auto same = std::find_if(
+                all.begin(), all.end(), [&](const SheetPtr &other) { return other->id() == sheet->id(); });
+            ASSERT_NE(same, all.end());
+            EXPECT_EQ(sheet->fields(), (*same)->fields());
+            EXPECT_EQ(sheet->checks(), (*same)->checks());
+            EXPECT_EQ(sheet->assessments(), (*same)->assessments());
+            EXPECT_FALSE(sheet->photoBytes()) << "photos are skipped";
+        }
+        EXPECT_EQ(foundIds, c.found) << c.asked.join(',').toStdString();
+    }
 }
 
 TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)

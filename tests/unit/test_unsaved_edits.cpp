@@ -52,8 +52,9 @@ struct Home
     SheetPhotos photos;
     ScriptedPrintService printer;
     UnsavedEdits unsaved { database };
+    SheetLibrary library;
     HomeScreenState state { app,
-        HomeServices { database, dialogs, clock, backupService, photos, printer, unsaved } };
+        HomeServices { database, dialogs, clock, backupService, photos, printer, unsaved, library } };
     QPointer<AthleteFormPageState> editor;
     bool answer = true;
     QStringList questions;

@@ -87,14 +87,37 @@ SheetYearListModel::SheetYearListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
+bool SheetCardListModel::holds(const std::vector<SheetPtr> &sheets) const
+{
+    return std::equal(m_cards.begin(), m_cards.end(), sheets.begin(), sheets.end(),
+        [](const Card &card, const SheetPtr &sheet) { return card.sheet == sheet; });
+}
+
+void SheetCardListModel::refresh()
+{
+    if (!m_cards.empty())
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
 void SheetYearListModel::setSheets(const std::vector<SheetPtr> &sheets)
 {
+    std::vector<YearGroup> groups = AthleteSheetPicker::sheetsByYear(sheets);
+    // The same years holding the same cards in the same order: the cards show their sheets'
+    // current texts without being made again, and the views keep their place.
+    if (std::equal(m_years.begin(), m_years.end(), groups.begin(), groups.end(),
+            [](const Year &year, const YearGroup &group) {
+                return year.year == group.year && year.cards->holds(group.sheets);
+            })) {
+        for (const Year &year : m_years)
+            year.cards->refresh();
+        return;
+    }
     beginResetModel();
     // The views may still hold the old card models until the reset reaches them.
     for (const Year &year : m_years)
         year.cards->deleteLater();
     m_years.clear();
-    for (YearGroup &group : AthleteSheetPicker::sheetsByYear(sheets)) {
+    for (YearGroup &group : groups) {
         std::vector<SheetCardListModel::Card> cards;
         for (SheetPtr &sheet : group.sheets) {
             const auto index = std::find(sheets.begin(), sheets.end(), sheet) - sheets.begin();

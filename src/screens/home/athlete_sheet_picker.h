@@ -51,6 +51,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // Its cards are these sheets, in this order.
+    bool holds(const std::vector<SheetPtr> &sheets) const;
+    // Every card shows its sheet's current texts.
+    void refresh();
+
 private:
     std::vector<Card> m_cards;
 };
@@ -67,7 +72,8 @@ public:
 
     explicit SheetYearListModel(QObject *parent = nullptr);
 
-    // Groups again: a date changed in the editor can move a sheet to another year.
+    // Groups again: a date changed in the editor can move a sheet to another year. When every
+    // card keeps its place the cards are refreshed in place, with no reset.
     void setSheets(const std::vector<SheetPtr> &sheets);
     SheetCardListModel *cards(int row) const { return m_years.at(std::size_t(row)).cards; }
 

@@ -102,9 +102,8 @@ std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, c
     static thread_local Scratch scratch;
     groupSheets(sheets, scratch);
 
-    // Filtering keeps the groups' order, and std::sort's result depends only on that order and on
-    // the outcomes of the comparisons, so groups that compare equal (athletes without a name) come
-    // out as they would from sorting the groups themselves.
+    // Filtering keeps the groups' order, and the stable sort keeps athletes that compare equal
+    // (of one name, or without a name) in the order they first appear.
     const QString q = TextRules::normalize(query);
     scratch.order.clear();
     for (std::uint32_t g = 0; g < scratch.groups.size(); ++g) {
@@ -114,7 +113,7 @@ std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, c
         scratch.order.push_back(SortEntry {
             codeUnits(representative.sortSurname()), codeUnits(representative.sortFirstName()), g });
     }
-    std::sort(scratch.order.begin(), scratch.order.end(), sortsBefore);
+    std::stable_sort(scratch.order.begin(), scratch.order.end(), sortsBefore);
 
     // Hidden groups get no storage; every visible one is sized once and filled in the sheets' order.
     constexpr std::uint32_t hidden = std::numeric_limits<std::uint32_t>::max();
@@ -153,9 +152,15 @@ QString sheetCountText(int count)
 
 } // namespace HomeAthleteGrid
 
-HomeAthleteGridModel::HomeAthleteGridModel(QObject *parent)
+HomeAthleteGridModel::HomeAthleteGridModel(SheetLibrary &library, QObject *parent)
     : QAbstractListModel(parent)
-{ }
+    , m_library(library)
+{
+    connect(&library, &SheetLibrary::reloaded, this, &HomeAthleteGridModel::rebuild);
+    connect(&library, &SheetLibrary::athleteInserted, this, &HomeAthleteGridModel::insert);
+    connect(&library, &SheetLibrary::athleteChanged, this, &HomeAthleteGridModel::update);
+    connect(&library, &SheetLibrary::athleteRemoved, this, &HomeAthleteGridModel::remove);
+}
 
 void HomeAthleteGridModel::setQuery(const QString &query)
 {
@@ -171,29 +176,86 @@ bool HomeAthleteGridModel::searching() const
     return !TextRules::trim(m_query).isEmpty();
 }
 
-void HomeAthleteGridModel::setSheets(
-    const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query)
+bool HomeAthleteGridModel::matches(const AthleteGroup &athlete) const
 {
-    m_sheets = sheets;
-    if (query == m_query)
-        reset(std::move(groups));
-    else
-        rebuild();
+    return m_filter.isEmpty() || athlete.representative().searchName().contains(m_filter);
 }
 
 void HomeAthleteGridModel::rebuild()
 {
-    reset(HomeAthleteGrid::visibleAthletes(m_sheets, m_query));
-}
-
-void HomeAthleteGridModel::reset(std::vector<AthleteGroup> groups)
-{
+    // The library keeps its athletes sorted: the search only keeps those that match.
+    m_filter = TextRules::normalize(m_query);
     const int before = count();
     beginResetModel();
-    m_groups = std::move(groups);
+    m_rows.clear();
+    for (const AthletePtr &athlete : m_library.athletes()) {
+        if (matches(*athlete))
+            m_rows.push_back(athlete);
+    }
     endResetModel();
     if (count() != before)
         emit countChanged();
+}
+
+int HomeAthleteGridModel::placeFor(const AthletePtr &athlete, int skip) const
+{
+    const auto less = [this](const AthletePtr &a, const AthletePtr &b) { return m_library.before(*a, *b); };
+    const auto begin = m_rows.begin();
+    const auto end = m_rows.end();
+    if (skip < 0)
+        return int(std::lower_bound(begin, end, athlete, less) - begin);
+    // The rows on either side of `skip` are in order without it.
+    const auto at = begin + skip;
+    if (const auto left = std::lower_bound(begin, at, athlete, less); left != at)
+        return int(left - begin);
+    return int(std::lower_bound(at + 1, end, athlete, less) - begin) - 1;
+}
+
+void HomeAthleteGridModel::insert(const AthletePtr &athlete)
+{
+    if (!matches(*athlete))
+        return;
+    const int row = placeFor(athlete, -1);
+    beginInsertRows({}, row, row);
+    m_rows.insert(m_rows.begin() + row, athlete);
+    endInsertRows();
+    emit countChanged();
+}
+
+void HomeAthleteGridModel::remove(const AthletePtr &athlete)
+{
+    const auto at = std::find(m_rows.begin(), m_rows.end(), athlete);
+    if (at == m_rows.end())
+        return;
+    const int row = int(at - m_rows.begin());
+    beginRemoveRows({}, row, row);
+    m_rows.erase(at);
+    endRemoveRows();
+    emit countChanged();
+}
+
+void HomeAthleteGridModel::update(const AthletePtr &athlete)
+{
+    const auto at = std::find(m_rows.begin(), m_rows.end(), athlete);
+    if (at == m_rows.end()) {
+        insert(athlete);
+        return;
+    }
+    if (!matches(*athlete)) {
+        remove(athlete);
+        return;
+    }
+    const int row = int(at - m_rows.begin());
+    const int place = placeFor(athlete, row);
+    if (place != row) {
+        beginMoveRows({}, row, row, {}, place > row ? place + 1 : place);
+        if (place > row)
+            std::rotate(at, at + 1, m_rows.begin() + place + 1);
+        else
+            std::rotate(m_rows.begin() + place, at, at + 1);
+        endMoveRows();
+    }
+    emit dataChanged(index(place), index(place));
 }
 
 int HomeAthleteGridModel::rowCount(const QModelIndex &parent) const

@@ -1,23 +1,17 @@
 #pragma once
 
+#include "library/sheet_library.h"
 #include "models/athlete_sheet.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
-// The sheets that share one athlete key, in the home list's order. The first one is
-// the representative: it gives the athlete's name, photo and club.
-struct AthleteGroup
-{
-    std::vector<SheetPtr> sheets;
-    const AthleteSheet &representative() const { return *sheets.front(); }
-};
-
 namespace HomeAthleteGrid {
 
 // Groups by athlete key, keeps the groups whose representative's lower-cased display
-// name contains the trimmed, lower-cased query, and sorts them by surname then first name.
+// name contains the trimmed, lower-cased query, and sorts them by surname then first name,
+// athletes of one name in the order they first appear.
 std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, const QString &query);
 
 // Trimmed, lower-cased surnames compared by UTF-16 code units, then first names likewise.
@@ -31,9 +25,9 @@ QString sheetCountText(int count);
 
 } // namespace HomeAthleteGrid
 
-class HomeScreenState;
-
-// The athlete cards of the home grid: the visible athletes for the search text.
+// The athlete cards of the home grid: the library's athletes that match the search text. A
+// change of one athlete moves, inserts, removes or refreshes that athlete's card alone; only a
+// new search text or a reload of the library resets the list.
 class HomeAthleteGridModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -46,20 +40,15 @@ class HomeAthleteGridModel : public QAbstractListModel
 public:
     enum Role { DisplayNameRole = Qt::UserRole + 1, CountTextRole, ClubRole, PhotoRole };
 
-    explicit HomeAthleteGridModel(QObject *parent = nullptr);
+    explicit HomeAthleteGridModel(SheetLibrary &library, QObject *parent = nullptr);
 
     QString query() const { return m_query; }
-    // Every change of the search text rebuilds the list at once.
+    // Every change of the search text filters the library again at once.
     void setQuery(const QString &query);
     // The trimmed search text is not empty.
     bool searching() const;
-    int count() const { return int(m_groups.size()); }
-
-    // `groups` are those visibleAthletes() made of `sheets` for `query`, perhaps off the
-    // window's thread for a long list; they are made again if the search changed since.
-    void setSheets(
-        const std::vector<SheetPtr> &sheets, std::vector<AthleteGroup> groups, const QString &query);
-    const AthleteGroup &group(int row) const { return m_groups.at(std::size_t(row)); }
+    int count() const { return int(m_rows.size()); }
+    const AthleteGroup &group(int row) const { return *m_rows.at(std::size_t(row)); }
 
     Q_INVOKABLE static int columnCount(double width) { return HomeAthleteGrid::columnCount(width); }
 
@@ -73,9 +62,16 @@ signals:
 
 private:
     void rebuild();
-    void reset(std::vector<AthleteGroup> groups);
+    bool matches(const AthleteGroup &athlete) const;
+    void insert(const AthletePtr &athlete);
+    void update(const AthletePtr &athlete);
+    void remove(const AthletePtr &athlete);
+    // Where `athlete` goes among the rows, leaving out the row `skip`.
+    int placeFor(const AthletePtr &athlete, int skip) const;
 
-    std::vector<SheetPtr> m_sheets;
+    SheetLibrary &m_library;
     QString m_query;
-    std::vector<AthleteGroup> m_groups;
+    // The normalized search text that the rows match.
+    QString m_filter;
+    std::vector<AthletePtr> m_rows;
 };

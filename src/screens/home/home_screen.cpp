@@ -1,6 +1,7 @@
 #include "screens/home/home_screen.h"
 
 #include "database/app_database.h"
+#include "library/sheet_library.h"
 #include "models/athlete_progress.h"
 #include "platform/async.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@ HomeScreenState::HomeScreenState(RootSettings &app, HomeServices services, QObje
     , m_services(services)
     , m_repository(services.database)
     , m_technicianRepository(SettingsRepository(services.database))
+    , m_grid(services.library)
     , m_technicianActions(*this)
     , m_brandingActions(*this)
     , m_databaseActions(*this)
@@ -33,17 +35,9 @@ QString HomeScreenState::isoDate(const LocalDateTime &date)
     return isoDateText(date.date());
 }
 
-void HomeScreenState::rebuild()
+const std::vector<SheetPtr> &HomeScreenState::sheets() const
 {
-    const QString query = m_grid.query();
-    rebuild(HomeAthleteGrid::visibleAthletes(m_sheets, query), query);
-}
-
-void HomeScreenState::rebuild(std::vector<AthleteGroup> groups, const QString &query)
-{
-    m_services.photos.publish(m_sheets);
-    m_grid.setSheets(m_sheets, std::move(groups), query);
-    emit rebuilt();
+    return m_services.library.sheets();
 }
 
 QFuture<void> HomeScreenState::load()
@@ -55,19 +49,18 @@ QFuture<void> HomeScreenState::load()
     };
     // Grouped and sorted where they were read, before the window's thread sees them: with
     // thousands of sheets (a large backup just merged) that would hold up its frames.
-    const QString query = m_grid.query();
-    QFuture<Loaded> loaded = m_repository.findAll().then([query](std::vector<SheetPtr> sheets) {
-        std::vector<AthleteGroup> groups = HomeAthleteGrid::visibleAthletes(sheets, query);
+    QFuture<Loaded> loaded = m_repository.findAll().then([](std::vector<SheetPtr> sheets) {
+        std::vector<AthleteGroup> groups = HomeAthleteGrid::visibleAthletes(sheets, QString());
         return Loaded { std::move(sheets), std::move(groups) };
     });
-    return Async::on(this, loaded).then([this, query](Loaded loaded) {
-        m_sheets = std::move(loaded.sheets);
+    return Async::on(this, loaded).then([this](Loaded loaded) {
         const bool first = m_loading;
         if (m_loading) {
             m_loading = false;
             emit loadingChanged();
         }
-        rebuild(std::move(loaded.groups), query);
+        m_services.photos.publish(loaded.sheets);
+        m_services.library.reset(std::move(loaded.sheets), std::move(loaded.groups));
         if (first)
             offerRecovery();
     });
@@ -183,19 +176,18 @@ QFuture<void> HomeScreenState::newSheetFor(const SheetPtr &representative)
 
 QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 {
-    m_sheets.push_back(sheet);
     return Async::on(this, m_repository.save(*sheet))
         .then([this, sheet](QFuture<void> saved) -> QFuture<void> {
             try {
                 saved.waitForFinished();
             } catch (const std::exception &error) {
-                // Nothing was stored and nothing typed yet: the blank sheet goes, and the
+                // Nothing was stored and nothing typed yet: the blank sheet is dropped, and the
                 // button works again once the fault is mended.
-                std::erase(m_sheets, sheet);
                 emit messageRequested(QStringLiteral("Creazione della scheda non riuscita: ")
                     + QString::fromUtf8(error.what()));
                 return QtFuture::makeReadyFuture();
             }
+            m_services.library.add(sheet);
             return openSheet(sheet);
         })
         .unwrap();
@@ -208,10 +200,8 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
         m_services.printer, m_services.photos, m_services.unsavedEdits, this);
     connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
     connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
-    std::vector<SheetPtr> athleteSheets;
-    std::copy_if(m_sheets.begin(), m_sheets.end(), std::back_inserter(athleteSheets),
-        [&key = sheet->athleteKey()](const SheetPtr &other) { return other->athleteKey() == key; });
-    editor->setAthleteSheets(std::move(athleteSheets));
+    const AthletePtr athlete = m_services.library.athlete(sheet->athleteKey());
+    editor->setAthleteSheets(athlete ? athlete->sheets : std::vector<SheetPtr> { sheet });
     editor->setCompareWithPrevious(m_app.radarComparison());
     connect(editor, &AthleteFormPageState::compareWithPreviousChosen, this,
         [this](bool on) { m_app.changeRadarComparison(on); });
@@ -234,9 +224,12 @@ QFuture<void> HomeScreenState::saveEdited(const SheetPtr &sheet)
     // stores them once the fault clears, editor open or not. One message per run of failures
     // is enough: typing would otherwise repeat it at every pause.
     return Async::on(this, m_services.unsavedEdits.store(sheet))
-        .then([this] {
+        .then([this, sheet] {
             m_saveFailureShown = false;
-            rebuild();
+            // The one sheet and its athlete change on show; the photo is published again in
+            // case it was replaced.
+            m_services.photos.publish(*sheet);
+            m_services.library.changed(sheet);
         })
         .onFailed([this](const std::exception &error) {
             if (m_saveFailureShown)
@@ -263,14 +256,17 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
     });
     connect(picker, &AthleteSheetPickerState::progressRequested, this,
         [this, picker] { openProgress(picker->sheets()); });
-    connect(this, &HomeScreenState::rebuilt, picker, &AthleteSheetPickerState::refresh);
+    connect(&m_services.library, &SheetLibrary::sheetChanged, picker, [picker](const SheetPtr &sheet) {
+        const std::vector<SheetPtr> &shown = picker->sheets();
+        if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
+            picker->refresh();
+    });
     ++m_pagesOpen;
     QFuture<void> closed = picker->closed();
     emit pickerRequested(picker);
     return Async::on(this, closed).then([this, picker] {
         --m_pagesOpen;
         picker->deleteLater();
-        rebuild();
     });
 }
 
@@ -308,12 +304,10 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
             request->deleteLater();
             if (!yes)
                 return QtFuture::makeReadyFuture();
-            std::erase_if(m_sheets, [&list](const SheetPtr &sheet) {
-                return std::find(list.begin(), list.end(), sheet) != list.end();
-            });
-            for (const SheetPtr &sheet : list)
+            for (const SheetPtr &sheet : list) {
                 m_services.unsavedEdits.forget(sheet);
-            rebuild();
+                m_services.library.remove(sheet);
+            }
             // Deleted one after another; the chain runs to its end even if the screen goes.
             QFuture<void> chain = QtFuture::makeReadyFuture();
             const AthleteRepository repository = m_repository;

@@ -27,6 +27,7 @@ class Clock;
 class PrintService;
 class DatabaseBackupService;
 class FileDialogs;
+class SheetLibrary;
 class SheetPhotos;
 
 // What the home screen works with; production passes the native services, tests fakes.
@@ -41,10 +42,12 @@ struct HomeServices
     PrintService &printer;
     // The sheets whose edits are not stored yet; it outlives every editor.
     UnsavedEdits &unsavedEdits;
+    // Every sheet in memory, grouped by athlete; the grid and the picker are views of it.
+    SheetLibrary &library;
 };
 
-// The home screen's state: the list of every sheet, held in memory and shared with the
-// grid, the picker and the editor. Pages and dialogs are asked of the QML layer through
+// The home screen's state: it loads the library of every sheet, which the grid, the picker
+// and the editor share, and tells it of each change. Pages and dialogs are asked of the QML layer through
 // the *Requested signals and continue when it completes the request.
 class HomeScreenState : public QObject
 {
@@ -70,7 +73,7 @@ public:
     bool backupProgressShown() const { return m_databaseActions.progressShown(); }
     double backupProgress() const { return m_databaseActions.progress(); }
     UnsavedEdits *unsavedEdits() const { return &m_services.unsavedEdits; }
-    const std::vector<SheetPtr> &sheets() const { return m_sheets; }
+    const std::vector<SheetPtr> &sheets() const;
     const std::optional<Technician> &technician() const { return m_technician; }
     RootSettings &app() const { return m_app; }
 
@@ -105,8 +108,6 @@ public:
 signals:
     void loadingChanged();
     void backupProgressChanged();
-    // The list or a sheet in it changed: views rebuild from it.
-    void rebuilt();
     void editorRequested(AthleteFormPageState *editor);
     void pickerRequested(AthleteSheetPickerState *picker);
     void progressRequested(AthleteProgressPageState *progress);
@@ -121,9 +122,6 @@ private:
     friend class HomeBrandingActions;
     friend class HomeDatabaseActions;
 
-    void rebuild();
-    // The same with the list already grouped for `query`.
-    void rebuild(std::vector<AthleteGroup> groups, const QString &query);
     void setTechnician(const Technician &technician) { m_technician = technician; }
     // Stops loading and shows `failure` where the list would be.
     void failStart(const QString &failure);
@@ -139,7 +137,6 @@ private:
     bool m_loading = true;
     QString m_startFailure;
     std::optional<Technician> m_technician;
-    std::vector<SheetPtr> m_sheets;
     HomeAthleteGridModel m_grid;
     int m_pagesOpen = 0;
     bool m_saveFailureShown = false;

@@ -154,16 +154,11 @@ AthleteProgressPageState::AthleteProgressPageState(
 
 QFuture<void> AthleteProgressPageState::load()
 {
-    // The continuation without a context runs on the worker as the load finishes: the
-    // loaded sheets are copies no one else holds, and the window thread only takes the result.
-    auto work = m_repository.findAll().then([ids = m_sheetIds](const std::vector<SheetPtr> &all) {
-        std::vector<SheetPtr> mine;
-        for (const SheetPtr &sheet : all) {
-            if (ids.contains(sheet->id()))
-                mine.push_back(sheet);
-        }
-        return AthleteProgress::compute(mine);
-    });
+    // Only this athlete's rows are read, photos left out. The continuation without a context
+    // runs on the worker as the read finishes: the sheets are copies no one else holds, and the
+    // window thread only takes the result.
+    auto work = m_repository.findByIds(m_sheetIds, AthleteRepository::Photos::Skip)
+                    .then([](const std::vector<SheetPtr> &mine) { return AthleteProgress::compute(mine); });
     return Async::on(this, work).then([this](QFuture<AthleteProgress::Progress> done) {
         // A failed read leaves the page empty: like other reads, it is not reported.
         // (A page closed meanwhile never gets here: the relay is cancelled without a failure.)

@@ -1,0 +1,99 @@
+#include "bench_sheets.h"
+#include "library/sheet_library.h"
+#include "platform/clock.h"
+#include "screens/home/athlete_sheet_picker.h"
+#include "screens/home/home_athlete_grid.h"
+#include "screens/sheet_photo_provider.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+
+namespace {
+
+constexpr int athletesPerSheets(int sheets)
+{
+    return std::max(1, sheets * 3 / 5);
+}
+
+// CPU time of the calling thread: the window's thread is what an autosave must not hold up,
+// and the other threads of a shared machine do not count in it.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// What the window's thread holds after loading `count` sheets: the library, its photos, the
+// grid over it and, open on the saved sheet's athlete, the picker.
+struct Loaded
+{
+    explicit Loaded(int count)
+        : sheets(BenchSheets::makeSheets(count, athletesPerSheets(count)))
+        , grid(library)
+    {
+        photos.publish(sheets);
+        library.reset(sheets, HomeAthleteGrid::visibleAthletes(sheets, QString()));
+        saved = sheets[sheets.size() / 2];
+        picker = std::make_unique<AthleteSheetPickerState>(library.athlete(saved->athleteKey())->sheets);
+        QObject::connect(&library, &SheetLibrary::sheetChanged, picker.get(), [this](const SheetPtr &sheet) {
+            const std::vector<SheetPtr> &shown = picker->sheets();
+            if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
+                picker->refresh();
+        });
+    }
+
+    // One autosave once the database has stored it: what the window's thread does then.
+    double save(int round)
+    {
+        saved->setField(QStringLiteral("societa"), QStringLiteral("Club %1").arg(round % 2), clock);
+        const double start = threadSeconds();
+        photos.publish(*saved);
+        library.changed(saved);
+        return threadSeconds() - start;
+    }
+
+    std::vector<SheetPtr> sheets;
+    SheetLibrary library;
+    SheetPhotos photos;
+    HomeAthleteGridModel grid;
+    SheetPtr saved;
+    std::unique_ptr<AthleteSheetPickerState> picker;
+    SystemClock clock;
+};
+
+// The window thread's work for one autosave with N sheets loaded, against the same with one
+// sheet, the two measured by turns in each iteration; ratio = N sheets / one sheet (the figure
+// to hold at 1.2 or less). The fixed costs of a save (handing the sheet to the database worker,
+// the continuation back) are left out of both sides, which only makes the ratio stricter.
+void BM_AutosaveWindowThread(benchmark::State &state)
+{
+    Loaded one(1);
+    Loaded many(int(state.range(0)));
+    constexpr int savesPerRound = 50;
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double ours = 0;
+        for (int i = 0; i < savesPerRound; ++i) {
+            referenceSeconds += one.save(round);
+            ours += many.save(round);
+            ++round;
+        }
+        oursSeconds += ours;
+        state.SetIterationTime(ours / savesPerRound);
+    }
+    state.counters["sheets"] = double(state.range(0));
+    state.counters["reference_us"] = referenceSeconds * 1e6 / double(round);
+    state.counters["ratio"] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_AutosaveWindowThread)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+
+} // namespace
