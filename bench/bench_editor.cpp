@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_service.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/unsaved_edits.h"
 
@@ -116,7 +116,7 @@ struct Editor
     QTemporaryDir folder;
     AppDatabase database { [path = folder.filePath(QStringLiteral("velmora.sqlite"))] { return path; } };
     UnsavedEdits unsaved { database };
-    AthleteFormPageState state { sheet, BrandingSettings(), clock, dialogs, printer, *photos, unsaved };
+    SheetEditorState state { sheet, BrandingSettings(), clock, dialogs, printer, *photos, unsaved };
     // Declared last, so the window goes before the state its QML refers to.
     Scene scene { photos };
 
@@ -127,7 +127,7 @@ struct Editor
             import Velmora
             Window {
                 id: root
-                required property AthleteFormPageState editor
+                required property SheetEditorState editor
                 width: 1280
                 height: 800
                 AthleteFormPage { anchors.fill: parent; editor: root.editor }

@@ -1,7 +1,7 @@
 #include "bench_sheets.h"
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
-#include "report/pdf_export_service.h"
+#include "report/report_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ void BM_PdfReportTenfoldText(benchmark::State &state)
 {
     const AthleteSheet full = filledSheet(1);
     const AthleteSheet tenfold = filledSheet(10);
-    const PdfExportService service;
+    const ReportBuilder service;
     benchmark::DoNotOptimize(service.build(full, std::nullopt));
     double fullSeconds = 0;
     double tenfoldSeconds = 0;

@@ -1,6 +1,6 @@
 #include "bench_sheets.h"
 #include "models/athlete_progress.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -95,7 +95,7 @@ void BM_ProgressPageRead(benchmark::State &state)
     const auto read = [&ids](Sqlite::Connection &connection) {
         const auto start = Clock::now();
         const std::vector<SheetPtr> mine
-            = AthleteRepository::findByIds(connection, ids, AthleteRepository::Photos::Skip);
+            = SheetRepository::findByIds(connection, ids, SheetRepository::Photos::Skip);
         benchmark::DoNotOptimize(AthleteProgress::compute(mine));
         if (mine.size() != std::size_t(ids.size()))
             std::abort();

@@ -64,7 +64,7 @@ struct Loaded
 };
 
 // The window thread's work for one autosave with N sheets loaded, against the same with one
-// sheet, the two measured by turns in each iteration; ratio = N sheets / one sheet (the figure
+// sheet, the two measured by turns, 50 saves an iteration; ratio = N sheets / one sheet (the figure
 // to hold at 1.2 or less). The fixed costs of a save (handing the sheet to the database worker,
 // the continuation back) are left out of both sides, which only makes the ratio stricter.
 void BM_AutosaveWindowThread(benchmark::State &state)
@@ -83,9 +83,10 @@ void BM_AutosaveWindowThread(benchmark::State &state)
             ++round;
         }
         oursSeconds += ours;
-        state.SetIterationTime(ours / savesPerRound);
+        state.SetIterationTime(ours);
     }
     state.counters["sheets"] = double(state.range(0));
+    state.counters["save_us"] = oursSeconds * 1e6 / double(round);
     state.counters["reference_us"] = referenceSeconds * 1e6 / double(round);
     state.counters["ratio"] = oursSeconds / referenceSeconds;
 }

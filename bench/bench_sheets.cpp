@@ -3,7 +3,7 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "database/schema.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include <array>
 
@@ -116,7 +116,7 @@ void fillDatabase(const QString &path, const std::vector<SheetPtr> &sheets)
     auto connection = openDatabase(path);
     connection->exec("PRAGMA synchronous = OFF");
     for (const SheetPtr &sheet : sheets)
-        AthleteRepository::save(*connection, *sheet);
+        SheetRepository::save(*connection, *sheet);
 }
 
 } // namespace BenchSheets

@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "models/local_date_time.h"
 #include "platform/thread_handover.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "services/sheet_table.h"
 
 #include <QDir>
@@ -284,7 +284,7 @@ QFuture<bool> SpreadsheetExportService::exportSheets()
             const double readShare = sharesOf(format).read;
             database
                 ->run([report, readShare](Sqlite::Connection &connection) {
-                    return AthleteRepository::findAll(connection, AthleteRepository::Photos::Skip,
+                    return SheetRepository::findAll(connection, SheetRepository::Photos::Skip,
                         [&report, readShare](double done) { report(readShare * done); });
                 })
                 .then([settle, report, format, readShare, path = target->path](

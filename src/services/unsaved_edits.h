@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/athlete_sheet.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include <QFuture>
 #include <QObject>
@@ -98,7 +98,7 @@ private:
     void finishSave(const SheetPtr &sheet, quint64 edits, bool ok, const QString &error);
 
     AppDatabase &m_database;
-    AthleteRepository m_repository;
+    SheetRepository m_repository;
     std::vector<Entry> m_entries;
     std::vector<AthleteSheet> m_offered;
     QTimer m_retryTimer;

@@ -8,9 +8,9 @@
 #include "app/velmora_app.h"
 #include "data/assessment_definitions.h"
 #include "e2e_support.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -162,7 +162,7 @@ private:
 void seed(const QString &path)
 {
     AppDatabase database([path] { return path; });
-    AthleteRepository repository(database);
+    SheetRepository repository(database);
     const std::pair<const char *, const char *> athletes[] = { { "Rossi", "Mario" }, { "Verdi", "Anna" } };
     int n = 0;
     for (const auto &[surname, name] : athletes) {
@@ -231,14 +231,14 @@ int main(int argc, char **argv)
 
         app.click(app.find(QStringLiteral("add-sheet-button")));
         ok = ok && app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
-        auto *editor = ok ? qvariant_cast<AthleteFormPageState *>(
+        auto *editor = ok ? qvariant_cast<SheetEditorState *>(
                            app.find(QStringLiteral("athlete-form-page"))->property("editor"))
                           : nullptr;
         // The first row of each assessment section, in view at the top: its inputs are named
         // with its item, so that a reader tells the rows apart.
         const std::span<const AssessmentDefinition> assessed[]
             = { {}, fundamentalsDefinitions, executionDefinitions, mentalDefinitions, {} };
-        for (int section = 0; ok && section < AthleteFormPageState::sectionCount; ++section) {
+        for (int section = 0; ok && section < SheetEditorState::sectionCount; ++section) {
             editor->setSectionIndex(section);
             const QString step = QStringLiteral("editor-section-%1").arg(section + 1);
             if (!assessed[section].empty()) {

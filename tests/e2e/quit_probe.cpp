@@ -8,7 +8,7 @@
 #include "app/application_run.h"
 #include "database/app_database.h"
 #include "e2e_support.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
         await(database.connection());
         storeTechnician(database.filePath());
         const LocalDateTime now = *LocalDateTime::parse(u"2025-03-05T10:00:00.000");
-        await(AthleteRepository(database).save(AthleteSheet({ .id = QString::fromLatin1(sheetId),
+        await(SheetRepository(database).save(AthleteSheet({ .id = QString::fromLatin1(sheetId),
             .createdAt = now,
             .updatedAt = now,
             .fields = { { QStringLiteral("nome"), QStringLiteral("Alfa") },
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (mode == u"read") {
-        for (const SheetPtr &sheet : await(AthleteRepository(database).findAll())) {
+        for (const SheetPtr &sheet : await(SheetRepository(database).findAll())) {
             if (sheet->id() == QLatin1String(sheetId))
                 std::printf("%s\n", sheet->text(u"nome").toUtf8().constData());
         }

@@ -5,10 +5,10 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
-#include "report/pdf_export_service.h"
-#include "repositories/athlete_repository.h"
+#include "report/report_builder.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -69,7 +69,7 @@ void seed(AppDatabase &database)
         { "Bruno", "Elena", "", QColor() },
         { "Gallo", "Francesco", "Arcieri Castello", QColor(0x4E342E) },
     };
-    AthleteRepository repository(database);
+    SheetRepository repository(database);
     int n = 0;
     for (const Athlete &a : athletes) {
         // The first athlete fills a wide row of sheet cards in 2025 and has two in 2024.
@@ -156,7 +156,7 @@ QByteArray logo()
 }
 
 // Writes a plausible value into every input of the sheet, as a coach would have.
-void fill(AthleteFormPageState &editor)
+void fill(SheetEditorState &editor)
 {
     const std::map<QString, QString> values {
         { QStringLiteral("nome"), QStringLiteral("Giulia") },
@@ -195,7 +195,7 @@ void fill(AthleteFormPageState &editor)
 // mental area unrated, items left unrated here and there, priorities that change.
 void seedProgress(AppDatabase &database)
 {
-    AthleteRepository repository(database);
+    SheetRepository repository(database);
     const QDate dates[] = { QDate(2024, 2, 12), QDate(2024, 6, 3), QDate(2024, 10, 21), QDate(2025, 1, 15),
         QDate(2025, 4, 2), QDate(2025, 7, 9) };
     const QStringList priorities { "A", "M", "B" };
@@ -300,11 +300,11 @@ int main(int argc, char **argv)
             BrandingSettings(QStringLiteral("Arcieri del Lago"), logo())));
         app.click(app.find(QStringLiteral("add-sheet-button")));
         app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
-        auto *editor = qvariant_cast<AthleteFormPageState *>(
+        auto *editor = qvariant_cast<SheetEditorState *>(
             app.find(QStringLiteral("athlete-form-page"))->property("editor"));
         const std::initializer_list<QSize> sizes { QSize(1280, 800), QSize(700, 900) };
         auto shootSections = [&](const QString &state) {
-            for (int section = 0; section < AthleteFormPageState::sectionCount; ++section) {
+            for (int section = 0; section < SheetEditorState::sectionCount; ++section) {
                 editor->setSectionIndex(section);
                 tour.shoot(app, QStringLiteral("10-editor-%1-%2").arg(state).arg(section + 1), sizes);
             }
@@ -320,7 +320,7 @@ int main(int argc, char **argv)
         // The report of the filled sheet, for turning into pictures with pdftoppm.
         QFile report(tour.path(QStringLiteral("12-report.pdf")));
         if (report.open(QIODevice::WriteOnly))
-            report.write(PdfExportService().build(*editor->sheet(), editor->logoBytes()));
+            report.write(ReportBuilder().build(*editor->sheet(), editor->logoBytes()));
         qInfo().noquote() << report.fileName();
 
         editor->setSectionIndex(0);
@@ -365,7 +365,7 @@ int main(int argc, char **argv)
         }
         app.composition().home->openSheet(newest);
         app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); });
-        auto *editor = qvariant_cast<AthleteFormPageState *>(
+        auto *editor = qvariant_cast<SheetEditorState *>(
             app.find(QStringLiteral("athlete-form-page"))->property("editor"));
         editor->chooseCompareWithPrevious(true);
         for (int section = 1; section <= 3; ++section) {

@@ -1,8 +1,8 @@
 #include "e2e_support.h"
 #include "models/radar_geometry.h"
-#include "repositories/athlete_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "repositories/sheet_repository.h"
 #include "screens/editor/radar_chart.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "screens/progress/athlete_progress_page_state.h"
 #include "test_support.h"
@@ -35,7 +35,7 @@ void seed(const QString &path, const std::vector<SeedSheet> &sheets,
             { QStringLiteral("nome"), QStringLiteral("Anna") } };
         if (!s.date.isEmpty())
             fields.insertOrAssign(QStringLiteral("dataScheda"), s.date);
-        await(AthleteRepository(database).save(AthleteSheet({ .id = s.id,
+        await(SheetRepository(database).save(AthleteSheet({ .id = s.id,
             .createdAt = created,
             .updatedAt = created,
             .fields = std::move(fields),
@@ -163,11 +163,11 @@ void AthleteProgressFlow::radarComparesWithThePreviousSheet()
     for (const SheetPtr &sheet : app.composition().home->sheets())
         (sheet->id() == u"older" ? older : newer) = sheet;
 
-    auto openEditor = [&](const SheetPtr &sheet) -> AthleteFormPageState * {
+    auto openEditor = [&](const SheetPtr &sheet) -> SheetEditorState * {
         app.composition().home->openSheet(sheet);
         if (!app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }))
             return nullptr;
-        auto *editor = qvariant_cast<AthleteFormPageState *>(
+        auto *editor = qvariant_cast<SheetEditorState *>(
             app.find(QStringLiteral("athlete-form-page"))->property("editor"));
         editor->setSectionIndex(1);
         app.waitFor([&] { return app.find(QStringLiteral("radar-chart")); });
@@ -179,7 +179,7 @@ void AthleteProgressFlow::radarComparesWithThePreviousSheet()
     };
 
     // The first sheet by date has nothing before it: no switch.
-    AthleteFormPageState *editor = openEditor(older);
+    SheetEditorState *editor = openEditor(older);
     QVERIFY(editor);
     QVERIFY(!editor->hasPreviousSheet());
     QVERIFY(!app.find(QStringLiteral("radar-compare-switch-2")));
@@ -263,7 +263,7 @@ void AthleteProgressFlow::comparisonLegendSaysWhatTheOutlineShows()
             app.composition().home->openSheet(sheet);
     }
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
-    auto *editor = qvariant_cast<AthleteFormPageState *>(
+    auto *editor = qvariant_cast<SheetEditorState *>(
         app.find(QStringLiteral("athlete-form-page"))->property("editor"));
     QVERIFY(editor);
     QVERIFY(app.waitFor([&] { return editor->hasPreviousSheet(); }));

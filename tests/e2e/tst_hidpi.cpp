@@ -4,7 +4,7 @@
 // loaded with enough pixels for its drawn size.
 #include "app/velmora_app.h"
 #include "e2e_support.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
@@ -88,7 +88,7 @@ void HiDpi::picturesAreDecodedAtDevicePixelSize()
     E2eApp app([&](const QString &path) {
         AppDatabase database([path] { return path; });
         for (int i = 0; i < 2; ++i)
-            await(AthleteRepository(database).save(sheet(i, std::nullopt)));
+            await(SheetRepository(database).save(sheet(i, std::nullopt)));
         await(TechnicianRepository(SettingsRepository(database))
                   .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     });
@@ -107,7 +107,7 @@ void HiDpi::picturesAreDecodedAtDevicePixelSize()
         BrandingSettings(QStringLiteral("Arcieri del Lago"), picture(QSize(640, 400), "PNG"))));
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-card")); }));
     for (int i = 0; i < 2; ++i)
-        await(AthleteRepository(app.database()).save(sheet(i, picture(QSize(900, 1200), "JPG"))));
+        await(SheetRepository(app.database()).save(sheet(i, picture(QSize(900, 1200), "JPG"))));
     await(app.composition().home->load());
     QSet<QString> pagesChecked;
     auto checkImages = [&](const QString &page, int pictures) {

@@ -1,7 +1,7 @@
 #include "app/velmora_app.h"
 #include "e2e_support.h"
-#include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 #include "theme/theme.h"
@@ -39,7 +39,7 @@ void athleteWithSheets(const QString &path, int count)
             .fields = { { QStringLiteral("cognome"), QStringLiteral("Verdi") },
                 { QStringLiteral("nome"), QStringLiteral("Anna") },
                 { QStringLiteral("dataScheda"), isoDateText(when.date()) } } });
-        await(AthleteRepository(database).save(sheet));
+        await(SheetRepository(database).save(sheet));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "e2e_support.h"
 #include "models/athlete_sheet.h"
 #include "platform/file_dialogs.h"
-#include "report/pdf_output_service.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "report/report_delivery.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -28,7 +28,7 @@ public:
         QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
         QVERIFY(
             app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
-        editor = qvariant_cast<AthleteFormPageState *>(
+        editor = qvariant_cast<SheetEditorState *>(
             app.find(QStringLiteral("athlete-form-page"))->property("editor"));
         QVERIFY(editor);
         // Typed, not yet stored: the report shows the sheet as it is in the editor.
@@ -47,7 +47,7 @@ public:
     }
 
     E2eApp app;
-    AthleteFormPageState *editor = nullptr;
+    SheetEditorState *editor = nullptr;
     QStringList messages;
 };
 
@@ -222,7 +222,7 @@ void PdfActionsTest::theSaveDialogProposesTheNameAndAddsPdf()
         QTest::keyClick(name, Qt::Key_Return);
     });
     answer.start();
-    const QFuture<void> saved = PdfOutputService(dialogs, printer, &context).savePdf(sheet, std::nullopt);
+    const QFuture<void> saved = ReportDelivery(dialogs, printer, &context).savePdf(sheet, std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(saved.isFinished(), 60000);
     QCOMPARE(title, QStringLiteral("Salva scheda atleta"));
     QCOMPARE(proposed, QStringLiteral("Ferraresi_Giulia_S2025.pdf"));

@@ -5,7 +5,7 @@
 #include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/settings_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 
@@ -76,7 +76,7 @@ public:
         QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
         QVERIFY(
             app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
-        editor = qvariant_cast<AthleteFormPageState *>(
+        editor = qvariant_cast<SheetEditorState *>(
             app.find(QStringLiteral("athlete-form-page"))->property("editor"));
         QVERIFY(editor);
     }
@@ -96,7 +96,7 @@ public:
     }
 
     E2eApp app;
-    AthleteFormPageState *editor = nullptr;
+    SheetEditorState *editor = nullptr;
     QStringList messages;
 };
 

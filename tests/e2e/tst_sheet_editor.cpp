@@ -3,9 +3,9 @@
 #include "data/sheet_vocabulary.h"
 #include "e2e_support.h"
 #include "models/radar_geometry.h"
-#include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "repositories/sheet_repository.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/home_screen.h"
 #include "test_support.h"
 #include "theme/theme.h"
@@ -54,7 +54,7 @@ QByteArray databaseWith(FieldMap fields, AssessmentMap assessments = {})
     {
         AppDatabase database([path] { return path; });
         const LocalDateTime created(QDate(2024, 3, 1), 9);
-        await(AthleteRepository(database).save(AthleteSheet({ .id = QStringLiteral("1"),
+        await(SheetRepository(database).save(AthleteSheet({ .id = QStringLiteral("1"),
             .createdAt = created,
             .updatedAt = created,
             .fields = std::move(fields),
@@ -89,11 +89,11 @@ public:
         QVERIFY(app.waitFor([&] { return page(); }));
         QVERIFY(
             app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); }));
-        editor = qvariant_cast<AthleteFormPageState *>(page()->property("editor"));
+        editor = qvariant_cast<SheetEditorState *>(page()->property("editor"));
         QVERIFY(editor);
         sheet = editor->sheet();
         clock.start();
-        QObject::connect(editor, &AthleteFormPageState::saveRequested, [this] { saves << clock.elapsed(); });
+        QObject::connect(editor, &SheetEditorState::saveRequested, [this] { saves << clock.elapsed(); });
     }
 
     QQuickItem *page() const { return app.find(QStringLiteral("athlete-form-page")); }
@@ -113,7 +113,7 @@ public:
     }
 
     E2eApp app;
-    AthleteFormPageState *editor = nullptr;
+    SheetEditorState *editor = nullptr;
     SheetPtr sheet;
     QElapsedTimer clock;
     QList<qint64> saves;
@@ -698,7 +698,7 @@ void SheetEditor::everyDestinationShowsAnotherGlyphWhenSelected()
         QVERIFY(e.app.waitFor([&] { return e.page()->width() == width; }));
         QVERIFY(
             e.app.find(width >= 900 ? QStringLiteral("navigation-rail") : QStringLiteral("navigation-bar")));
-        for (int index = 0; index < AthleteFormPageState::sectionCount; ++index) {
+        for (int index = 0; index < SheetEditorState::sectionCount; ++index) {
             e.showSection(index);
             const QString selected = glyphOf(index);
             e.showSection(index == 0 ? 1 : 0);

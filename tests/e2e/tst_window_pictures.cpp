@@ -5,8 +5,8 @@
 // 810 wide, the section rail with each destination selected.
 #include "app/velmora_app.h"
 #include "e2e_support.h"
-#include "repositories/athlete_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "repositories/sheet_repository.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ void athleteNamed(const QString &path, const QString &firstName)
     storeTechnician(path);
     AppDatabase database([path] { return path; });
     const LocalDateTime when(QDate(2025, 3, 5), 10);
-    await(AthleteRepository(database).save(AthleteSheet({ .id = QStringLiteral("1"),
+    await(SheetRepository(database).save(AthleteSheet({ .id = QStringLiteral("1"),
         .createdAt = when,
         .updatedAt = when,
         .fields
@@ -95,7 +95,7 @@ void athleteNamed(const QString &path, const QString &firstName)
 }
 
 // The editor open on a new sheet, the window `size` wide and high.
-AthleteFormPageState *openNewSheet(E2eApp &app, QSize size)
+SheetEditorState *openNewSheet(E2eApp &app, QSize size)
 {
     app.window()->resize(size);
     if (!app.waitFor([&] { return app.find(QStringLiteral("add-sheet-button")); }))
@@ -104,7 +104,7 @@ AthleteFormPageState *openNewSheet(E2eApp &app, QSize size)
     if (!app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }))
         return nullptr;
     app.waitFor([&] { return !app.find(QStringLiteral("navigator"))->property("busy").toBool(); });
-    return qvariant_cast<AthleteFormPageState *>(
+    return qvariant_cast<SheetEditorState *>(
         app.find(QStringLiteral("athlete-form-page"))->property("editor"));
 }
 
@@ -164,7 +164,7 @@ void WindowPictures::planSignaturesAt810()
 {
     E2eApp app(storeTechnician);
     QVERIFY(QTest::qWaitForWindowExposed(app.window()));
-    AthleteFormPageState *editor = openNewSheet(app, QSize(810, 800));
+    SheetEditorState *editor = openNewSheet(app, QSize(810, 800));
     QVERIFY(editor);
     editor->setSectionIndex(4);
     QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("firmaAtleta")); }));
@@ -190,7 +190,7 @@ void WindowPictures::railInEachState()
 {
     E2eApp app(storeTechnician);
     QVERIFY(QTest::qWaitForWindowExposed(app.window()));
-    AthleteFormPageState *editor = openNewSheet(app, QSize(1280, 800));
+    SheetEditorState *editor = openNewSheet(app, QSize(1280, 800));
     QVERIFY(editor);
     QQuickItem *rail = app.find(QStringLiteral("navigation-rail"));
     QVERIFY(rail);
@@ -198,15 +198,15 @@ void WindowPictures::railInEachState()
     QPainter painter;
     for (const bool dark : { false, true }) {
         app.composition().app->changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
-        for (int section = 0; section < AthleteFormPageState::sectionCount; ++section) {
+        for (int section = 0; section < SheetEditorState::sectionCount; ++section) {
             editor->setSectionIndex(section);
             QTest::qWait(400);
             const QImage window = app.window()->grabWindow();
             QRect area = pixelsOf(window, rail);
             area.setHeight(5 * 68 + 16);
             if (sheet.isNull()) {
-                sheet = QImage(area.width() * AthleteFormPageState::sectionCount, area.height() * 2,
-                    QImage::Format_RGB32);
+                sheet = QImage(
+                    area.width() * SheetEditorState::sectionCount, area.height() * 2, QImage::Format_RGB32);
                 sheet.fill(Qt::white);
                 painter.begin(&sheet);
             }

@@ -3,7 +3,7 @@
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
 #include "database/sqlite.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -200,7 +200,7 @@ void storeFullSheets(AppDatabase &database, int count)
     await(database.run([count](Sqlite::Connection &connection) {
         connection.exec("PRAGMA synchronous = OFF");
         for (int i = 0; i < count; ++i)
-            AthleteRepository::save(connection, *fullSheet(i));
+            SheetRepository::save(connection, *fullSheet(i));
     }));
 }
 

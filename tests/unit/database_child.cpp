@@ -8,7 +8,7 @@
 //       takes the exclusive lock, writes "locked", and keeps it until standard input closes.
 
 #include "database/app_database.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "saved_states.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ void say(const std::string &line)
 int saveForever(const QString &path, qint64 first)
 {
     AppDatabase database([path] { return path; });
-    const AthleteRepository repository(database);
+    const SheetRepository repository(database);
     for (qint64 n = first;; ++n) {
         repository.save(SavedStates::state(n)).waitForFinished();
         say(std::to_string(n));

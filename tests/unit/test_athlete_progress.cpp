@@ -1,5 +1,5 @@
 #include "models/athlete_progress.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/progress/athlete_progress_page_state.h"
 #include "test_support.h"
 
@@ -236,7 +236,7 @@ TEST_P(ProgressLabels, UndatedSheetsAreNamedSoAndComeLast)
 {
     const LabelCase &c = GetParam();
     TestSupport::TempDatabase db;
-    AthleteRepository repository(*db.database);
+    SheetRepository repository(*db.database);
     QStringList ids;
     for (const SheetPtr &sheet : makeSheets(c.sheets)) {
         TestSupport::await(repository.save(*sheet));

@@ -1,6 +1,6 @@
 #include "database/schema.h"
 #include "database/sqlite.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "saved_states.h"
 #include "test_support.h"
 
@@ -39,7 +39,7 @@ std::vector<SheetPtr> storedSheets(const QString &path)
         return {};
     }
     EXPECT_EQ(connection->userVersion(), Schema::currentVersion);
-    return AthleteRepository::findAll(*connection);
+    return SheetRepository::findAll(*connection);
 }
 
 } // namespace

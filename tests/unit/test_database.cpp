@@ -1,7 +1,7 @@
 #include "database/app_database.h"
 #include "database/database_path_native.h"
-#include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
+#include "repositories/sheet_repository.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -106,7 +106,7 @@ TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2")), fieldsBefore);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "3" });
     // The foreign keys are on for the upgraded file too: deleting a sheet takes its rows along.
-    await(AthleteRepository(*db.database).remove(QStringLiteral("1700000000000001")));
+    await(SheetRepository(*db.database).remove(QStringLiteral("1700000000000001")));
     EXPECT_EQ(query(db.path,
                   QStringLiteral("SELECT count(*) FROM athlete_fields WHERE athlete_id = "
                                  "'1700000000000001'")),
@@ -294,7 +294,7 @@ TEST(LegacyMigrationFolders, AreNoLegacyDatabaseAndTheAppStillStarts)
 
         for (int start = 0; start < 2; ++start) {
             AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
-            const auto sheets = await(AthleteRepository(database).findAll());
+            const auto sheets = await(SheetRepository(database).findAll());
             EXPECT_EQ(sheets.size(), c.legacyFileCopied ? 3u : 0u) << "start " << start;
         }
         EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
@@ -307,7 +307,7 @@ TEST(LegacyMigrationFolders, AreNoLegacyDatabaseAndTheAppStillStarts)
 TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
 {
     AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
-    const auto sheets = await(AthleteRepository(database).findAll());
+    const auto sheets = await(SheetRepository(database).findAll());
     EXPECT_EQ(sheets.size(), 3u);
     EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
     EXPECT_EQ(query(legacy + QStringLiteral("/velmora.sqlite"), QStringLiteral("PRAGMA user_version")),

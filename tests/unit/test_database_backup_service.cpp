@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/random_source.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/home/home_athlete_grid.h"
 #include "services/database_backup_service.h"
 #include "services/zov_backup_codec.h"
@@ -117,7 +117,7 @@ struct Installation
             .authorLastName = authorLast });
         sheet.entry(QStringLiteral("sec2_01"))
             = AssessmentEntry { 3, QStringLiteral("M"), QStringLiteral("ok") };
-        await(AthleteRepository(*db.database).save(sheet));
+        await(SheetRepository(*db.database).save(sheet));
     }
 
     // Every row of every table, and the schema objects: what "unchanged" compares.
@@ -276,7 +276,7 @@ TEST(DatabaseBackupImport, OtherInstallationsBackupAddsItsNewSheetsOnce)
     EXPECT_TRUE(local.importFile(fixtureFile()));
     EXPECT_EQ(local.snapshot(), afterFirst);
 
-    const auto sheets = await(AthleteRepository(*local.db.database).findAll());
+    const auto sheets = await(SheetRepository(*local.db.database).findAll());
     ASSERT_EQ(sheets.size(), 4u);
     const SheetPtr &withPhoto = sheets.back(); // the oldest: backup sheet 1
     ASSERT_TRUE(withPhoto->photoBytes().has_value());
@@ -541,8 +541,8 @@ TEST(DatabaseBackupExport, ExportThenImportIntoAnEmptyDatabaseRoundTripsEveryShe
     Installation target;
     EXPECT_TRUE(target.importFile(source.exportFile()));
 
-    const auto expected = await(AthleteRepository(*source.db.database).findAll());
-    const auto actual = await(AthleteRepository(*target.db.database).findAll());
+    const auto expected = await(SheetRepository(*source.db.database).findAll());
+    const auto actual = await(SheetRepository(*target.db.database).findAll());
     ASSERT_EQ(actual.size(), expected.size());
     ASSERT_EQ(actual.size(), 5u);
     for (std::size_t i = 0; i < actual.size(); ++i) {

@@ -1,5 +1,5 @@
 #include "database/database_path_native.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "saved_states.h"
 #include "test_support.h"
 
@@ -19,8 +19,8 @@ struct App
         support = dir.filePath(QStringLiteral("share"));
         path = support + QStringLiteral("/velmora/velmora.sqlite");
         start();
-        await(AthleteRepository(*database).save(edited));
-        await(AthleteRepository(*database).save(untouched));
+        await(SheetRepository(*database).save(edited));
+        await(SheetRepository(*database).save(untouched));
     }
     ~App()
     {
@@ -34,14 +34,14 @@ struct App
         database = std::make_unique<AppDatabase>(
             [s = support] { return DatabasePath::resolveDatabasePath(s, QString()); });
     }
-    QFuture<void> save(const AthleteSheet &sheet) { return AthleteRepository(*database).save(sheet); }
+    QFuture<void> save(const AthleteSheet &sheet) { return SheetRepository(*database).save(sheet); }
     // The differences between what the file holds and `expected`, "" when there are none.
     QString storedDifferences(const std::vector<const AthleteSheet *> &expected)
     {
         if (query(path, QStringLiteral("PRAGMA integrity_check")) != QStringList { "ok" })
             return QStringLiteral("integrity check failed");
         AppDatabase reader([p = path] { return p; });
-        const std::vector<SheetPtr> stored = await(AthleteRepository(reader).findAll());
+        const std::vector<SheetPtr> stored = await(SheetRepository(reader).findAll());
         if (stored.size() != expected.size())
             return QStringLiteral("%1 sheets stored").arg(stored.size());
         QString differences;
@@ -125,7 +125,7 @@ TEST(DatabaseFaults, ASaveFailsCleanlyAndTheNextOneAfterTheFaultStoresTheEdits)
         fault.clear(app);
         EXPECT_EQ(app.storedDifferences({ &app.edited, &app.untouched }), QString());
         // The app's own connection carries on.
-        EXPECT_EQ(await(AthleteRepository(*app.database).findAll()).size(), 2u);
+        EXPECT_EQ(await(SheetRepository(*app.database).findAll()).size(), 2u);
 
         await(app.save(app.editedAgain));
         EXPECT_EQ(app.storedDifferences({ &app.editedAgain, &app.untouched }), QString());

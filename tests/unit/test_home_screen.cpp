@@ -1,6 +1,6 @@
 #include "app/velmora_app.h"
 #include "fakes.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_screen.h"
@@ -258,7 +258,7 @@ protected:
     HomeScreenState home { app,
         HomeServices {
             *db.database, dialogs, clock, backupService, photos, printer, unsavedEdits, library } };
-    AthleteRepository repository { *db.database };
+    SheetRepository repository { *db.database };
 
     std::vector<QString> events;
     std::function<bool()> confirm = [] { return true; };
@@ -268,7 +268,7 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&home, &HomeScreenState::editorRequested, [this](AthleteFormPageState *request) {
+        QObject::connect(&home, &HomeScreenState::editorRequested, [this](SheetEditorState *request) {
             events.push_back(QStringLiteral("editor ") + request->displayName());
             topPage = request;
         });
@@ -346,10 +346,10 @@ TEST_F(HomeScreenTest, TypingIsStoredOnceAfterThePauseAndEditsMadeDuringASaveByT
     start();
     auto done = home.newSheet();
     ASSERT_TRUE(waitUntil([&] { return topPage != nullptr; }));
-    auto *editor = qobject_cast<AthleteFormPageState *>(topPage.data());
+    auto *editor = qobject_cast<SheetEditorState *>(topPage.data());
     ASSERT_TRUE(editor);
     int saves = 0;
-    QObject::connect(editor, &AthleteFormPageState::saveRequested, [&saves] { ++saves; });
+    QObject::connect(editor, &SheetEditorState::saveRequested, [&saves] { ++saves; });
     const auto stored = [&](const char *key) {
         return query(db.path,
             QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = '%1'")
@@ -611,11 +611,11 @@ TEST_F(HomeScreenTest, ALogoAndAPhotoReadOnAnotherThreadAreTaken)
 
     auto done = home.newSheet();
     ASSERT_TRUE(waitUntil([&] { return topPage != nullptr; }));
-    auto *editor = qobject_cast<AthleteFormPageState *>(topPage.data());
+    auto *editor = qobject_cast<SheetEditorState *>(topPage.data());
     ASSERT_TRUE(editor);
     QThread *photoThread = nullptr;
     QObject::connect(
-        editor, &AthleteFormPageState::photoChanged, [&] { photoThread = QThread::currentThread(); });
+        editor, &SheetEditorState::photoChanged, [&] { photoThread = QThread::currentThread(); });
     dialogs.openAnswers = { picture };
     editor->pickPhoto();
     ASSERT_TRUE(waitUntil([&] { return photoThread != nullptr; }));

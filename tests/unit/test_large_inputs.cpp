@@ -1,7 +1,7 @@
 #include "fakes.h"
 #include "platform/clock.h"
-#include "report/pdf_export_service.h"
-#include "repositories/athlete_repository.h"
+#include "report/report_builder.h"
+#include "repositories/sheet_repository.h"
 #include "services/database_backup_service.h"
 #include "services/zov_backup_codec.h"
 #include "test_support.h"
@@ -84,7 +84,7 @@ TEST(LargeInputs, TheReportTakesLargePicturesAndAHugeNote)
     const QByteArray logo = largePng(20);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray pdf = PdfExportService().build(sheet, logo);
+    const QByteArray pdf = ReportBuilder().build(sheet, logo);
     std::printf("report with a 40 MB photo and a 20 MB logo: %lld ms, %.1f MB\n",
         static_cast<long long>(clock.elapsed()), pdf.size() / 1e6);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
@@ -94,7 +94,7 @@ TEST(LargeInputs, TheReportTakesLargePicturesAndAHugeNote)
     clock.restart();
     QString outcome;
     try {
-        outcome = QStringLiteral("%1 bytes").arg(PdfExportService().build(sheet, logo).size());
+        outcome = QStringLiteral("%1 bytes").arg(ReportBuilder().build(sheet, logo).size());
     } catch (const std::exception &error) {
         outcome = QString::fromUtf8(error.what());
         EXPECT_FALSE(outcome.isEmpty());
@@ -117,7 +117,7 @@ TEST(LargeInputs, ATwoHundredMegabyteBackupRoundTrips)
             .updatedAt = LocalDateTime(QDate(2025, 1, 2)),
             .fields = { { QStringLiteral("cognome"), QStringLiteral("Atleta %1").arg(i) } },
             .photoBytes = photo });
-        await(AthleteRepository(*source.db.database).save(sheet));
+        await(SheetRepository(*source.db.database).save(sheet));
     }
     source.dialogs.saveAnswers.push_back(true);
     QFuture<bool> exported = source.service.exportDatabase();

@@ -4,10 +4,10 @@
 #include "models/athlete_sheet.h"
 #include "platform/print_service.h"
 #include "report/pdf_components.h"
-#include "report/pdf_export_service.h"
 #include "report/pdf_file_name.h"
-#include "report/pdf_output_service.h"
 #include "report/pdf_profile_page.h"
+#include "report/report_builder.h"
+#include "report/report_delivery.h"
 #include "report/report_layout.h"
 #include "test_support.h"
 
@@ -360,10 +360,10 @@ TEST(PdfProfile, CheckedListsTicksInOptionOrder)
     EXPECT_EQ(checked(sheetWith({}), options), "");
 }
 
-TEST(PdfExport, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
+TEST(ReportBuilder, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
 {
     const AthleteSheet sheet = sheetWith({});
-    const QString path = writeArtifact("report-empty.pdf", PdfExportService().build(sheet, std::nullopt));
+    const QString path = writeArtifact("report-empty.pdf", ReportBuilder().build(sheet, std::nullopt));
     const ReadPdf pdf = readPdf(path);
 
     EXPECT_TRUE(pdf.info.contains("595 x 842 pts (A4)")) << pdf.info.toStdString();
@@ -408,14 +408,14 @@ TEST(PdfExport, EmptySheetPrintsEveryLabelOnA4WithEmbeddedNotoSans)
         pagesWith(pdf, "PROFILO RADAR - AREA MENTALE").front(), pagesWith(pdf, "PRIMA DELLA GARA").front());
 }
 
-TEST(PdfExport, FullSheetPrintsValuesInPlace)
+TEST(ReportBuilder, FullSheetPrintsValuesInPlace)
 {
     const QByteArray logo = [] {
         QFile file(":/qt/qml/Velmora/assets/logo.png");
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }();
-    const QString path = writeArtifact("report-full.pdf", PdfExportService().build(fullSheet(), logo));
+    const QString path = writeArtifact("report-full.pdf", ReportBuilder().build(fullSheet(), logo));
     const ReadPdf pdf = readPdf(path);
     const QString text = pdf.text();
 
@@ -438,7 +438,7 @@ TEST(PdfExport, FullSheetPrintsValuesInPlace)
             pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
 }
 
-TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
+TEST(ReportBuilder, LongNotesMoveOrSplitTheAssessmentTable)
 {
     // Notes that make the table taller than the room under the legend, though not than a
     // page: the table leaves the legend's page whole, with the members after it.
@@ -447,7 +447,7 @@ TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
         AthleteSheet sheet = sheetWith({});
         sheet.entry("sec2_01").notes = QStringLiteral("osservazione lunga ").repeated(repeats);
         const QList<QStringList> all
-            = tagsByPage(PdfExportService().document(sheet, std::nullopt).layout().pages);
+            = tagsByPage(ReportBuilder().document(sheet, std::nullopt).layout().pages);
         QList<QStringList> pages;
         bool inArea = false;
         for (const QStringList &page : all) {
@@ -479,7 +479,7 @@ TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
     for (const AssessmentDefinition &item : fundamentalsDefinitions)
         split.entry(item.id.toString()).notes = QStringLiteral("dettaglio ").repeated(250);
     const ReadPdf pdf
-        = readPdf(writeArtifact("report-long-notes.pdf", PdfExportService().build(split, std::nullopt)));
+        = readPdf(writeArtifact("report-long-notes.pdf", ReportBuilder().build(split, std::nullopt)));
     const QList<int> headerPages = pagesWith(pdf, "ELEMENTO");
     const QList<int> area2Pages = pagesWith(pdf, "2. ANALISI TECNICA - FONDAMENTALI");
     ASSERT_EQ(area2Pages.size(), 1);
@@ -490,17 +490,17 @@ TEST(PdfExport, LongNotesMoveOrSplitTheAssessmentTable)
             pdf.pageTexts[page - 1].contains(QStringLiteral("Pagina %1 / %2").arg(page).arg(pdf.pages)));
 }
 
-TEST(PdfExport, FailsWithAMessage)
+TEST(ReportBuilder, FailsWithAMessage)
 {
     try {
-        PdfExportService().build(sheetWith({}), QByteArray("not an image"));
+        ReportBuilder().build(sheetWith({}), QByteArray("not an image"));
         FAIL() << "an undecodable logo must fail";
     } catch (const std::exception &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains("logo")) << error.what();
     }
     AthleteSheet huge = sheetWith({ { "notePreliminari", QStringLiteral("riga\n").repeated(400) } });
     try {
-        PdfExportService().build(huge, std::nullopt);
+        ReportBuilder().build(huge, std::nullopt);
         FAIL() << "a text box taller than a page must fail";
     } catch (const ReportLayoutError &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains("Note preliminari")) << error.what();
@@ -509,10 +509,10 @@ TEST(PdfExport, FailsWithAMessage)
 
 // A sheet filled in full used to leave pages with one box or one radar on them: the notes
 // box alone on page 2, a radar alone before a forced break.
-TEST(PdfExport, CompleteReportKeepsSectionsTogether)
+TEST(ReportBuilder, CompleteReportKeepsSectionsTogether)
 {
     const AthleteSheet sheet = completeSheet();
-    const PdfDocument document = PdfExportService().document(sheet, logoBytes());
+    const PdfDocument document = ReportBuilder().document(sheet, logoBytes());
     const PdfDocument::Laid laid = document.layout();
     const qreal bodyHeight = laid.frames.front()->body().height;
     for (int page = 0; page + 1 < laid.pages.size(); ++page) {
@@ -560,7 +560,7 @@ TEST(PdfWorkPlan, SignatureGridMovesWholeWhereverThePageEnds)
     int moved = -1;
     for (int lines = 0; lines < 50; ++lines) {
         sheet.setField(QStringLiteral("noteFinali"), QStringLiteral("Nota finale\n").repeated(lines), clock);
-        const QList<LaidPage> pages = PdfExportService().document(sheet, std::nullopt).layout().pages;
+        const QList<LaidPage> pages = ReportBuilder().document(sheet, std::nullopt).layout().pages;
         const int first = pageOf(pages, "grid Data row 1");
         EXPECT_EQ(first, pageOf(pages, "grid Data row 2")) << lines << " lines of notes split the grid";
         if (first == pageOf(pages, "text box Note finali del tecnico / feedback atleta") + 1 && moved < 0)
@@ -569,8 +569,8 @@ TEST(PdfWorkPlan, SignatureGridMovesWholeWhereverThePageEnds)
     ASSERT_GE(moved, 0) << "no length of the notes put the grid at a page end";
     // The first length that moved it: the notes end one page, the whole grid opens the next.
     sheet.setField(QStringLiteral("noteFinali"), QStringLiteral("Nota finale\n").repeated(moved), clock);
-    const ReadPdf pdf = readPdf(
-        writeArtifact("report-signatures-moved.pdf", PdfExportService().build(sheet, std::nullopt)));
+    const ReadPdf pdf
+        = readPdf(writeArtifact("report-signatures-moved.pdf", ReportBuilder().build(sheet, std::nullopt)));
     EXPECT_EQ(pagesWith(pdf, "Firma tecnico"), QList<int> { pdf.pages });
     EXPECT_EQ(pagesWith(pdf, "Firma atleta"), QList<int> { pdf.pages });
     EXPECT_EQ(pagesWith(pdf, "Note finali del tecnico"), QList<int> { pdf.pages - 1 });
@@ -584,7 +584,7 @@ TEST(PdfAssessment, RadarTitleStaysWithItsRadar)
     int moved = -1;
     for (int lines = 0; lines < 50; ++lines) {
         sheet.entry("sec2_01").notes = QStringLiteral("Osservazione\n").repeated(lines);
-        const QList<LaidPage> pages = PdfExportService().document(sheet, std::nullopt).layout().pages;
+        const QList<LaidPage> pages = ReportBuilder().document(sheet, std::nullopt).layout().pages;
         const int title = pageOf(pages, "centred PROFILO RADAR - FONDAMENTALI");
         const int radar = pageOf(pages, "radar");
         EXPECT_EQ(title, radar) << lines << " lines of notes";
@@ -595,7 +595,7 @@ TEST(PdfAssessment, RadarTitleStaysWithItsRadar)
 }
 
 // Content too tall for a page is named as the editor shows it, with its section, in Italian.
-TEST(PdfExport, TooTallContentIsNamedAsTheCoachKnowsIt)
+TEST(ReportBuilder, TooTallContentIsNamedAsTheCoachKnowsIt)
 {
     const QString tall = QStringLiteral("riga\n").repeated(400);
     struct Case
@@ -637,7 +637,7 @@ TEST(PdfExport, TooTallContentIsNamedAsTheCoachKnowsIt)
         else
             sheet = sheetWith({ { c.key, tall } });
         try {
-            PdfExportService().build(sheet, std::nullopt);
+            ReportBuilder().build(sheet, std::nullopt);
             ADD_FAILURE() << c.key.toStdString() << " taller than a page must fail";
         } catch (const ReportLayoutError &error) {
             EXPECT_EQ(QString::fromUtf8(error.what()), c.expected) << c.key.toStdString();
@@ -647,7 +647,7 @@ TEST(PdfExport, TooTallContentIsNamedAsTheCoachKnowsIt)
 
 // The logo and the emblem were embedded again, as JPEG, for every section: 193 KB for a report
 // where 63 KB hold the same pictures lossless.
-TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
+TEST(ReportBuilder, PicturesAreEmbeddedOnceInTheirOwnFormat)
 {
     struct Embedded
     {
@@ -668,7 +668,7 @@ TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
         return byKind;
     };
     const QByteArray png = logoBytes();
-    const QString pngReport = writeArtifact("report-full.pdf", PdfExportService().build(fullSheet(), png));
+    const QString pngReport = writeArtifact("report-full.pdf", ReportBuilder().build(fullSheet(), png));
     const auto pngImages = imagesOf(pngReport);
     EXPECT_EQ(pngImages["image"].objects.size(), 2) << "one logo and one emblem for all pages";
     EXPECT_EQ(pngImages["image"].encodings, QSet<QString> { "image" }) << "kept lossless, not made JPEG";
@@ -681,7 +681,7 @@ TEST(PdfExport, PicturesAreEmbeddedOnceInTheirOwnFormat)
         QImage::fromData(png).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
     }
     const auto jpegImages
-        = imagesOf(writeArtifact("report-jpeg-logo.pdf", PdfExportService().build(fullSheet(), jpeg)));
+        = imagesOf(writeArtifact("report-jpeg-logo.pdf", ReportBuilder().build(fullSheet(), jpeg)));
     EXPECT_EQ(jpegImages["image"].objects.size(), 2);
     EXPECT_EQ(jpegImages["image"].encodings, (QSet<QString> { "image", "jpeg" }))
         << "the JPEG logo stays JPEG";
@@ -694,7 +694,7 @@ QString infoLine(const QString &info, const QString &key)
         .captured(1);
 }
 
-TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
+TEST(ReportBuilder, DocumentInformationNamesAthleteTechnicianAndVelmora)
 {
     struct Case
     {
@@ -718,7 +718,7 @@ TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
             .fields = c.fields,
             .authorFirstName = c.authorFirst,
             .authorLastName = c.authorLast });
-        const QString path = writeArtifact("report-info.pdf", PdfExportService().build(sheet, logoBytes()));
+        const QString path = writeArtifact("report-info.pdf", ReportBuilder().build(sheet, logoBytes()));
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), { path });
         ASSERT_TRUE(pdfinfo.waitForFinished(30000));
@@ -735,13 +735,13 @@ TEST(PdfExport, DocumentInformationNamesAthleteTechnicianAndVelmora)
 
 // Names with emoji and other characters Noto Sans has not: the report leaves those out,
 // embeds no other font and never crashes, saved or printed.
-TEST(PdfExport, EmojiInNamesAreLeftOutNeverCrash)
+TEST(ReportBuilder, EmojiInNamesAreLeftOutNeverCrash)
 {
     AthleteSheet sheet = sheetWith({ { "nome", "Zoë 🏹" }, { "cognome", "Ferraresi 👩‍👩‍👧" },
         { "societa", "Arcieri 🇮🇹 del Lago ✨" },
         { "notePreliminari", "Ottimo 👍🏽 lavoro\n漢字 e ❤️" }, { "stagione", "2025 🎯" } });
     sheet.entry("sec2_01").notes = QStringLiteral("Bene 💪");
-    const QString path = writeArtifact("report-emoji.pdf", PdfExportService().build(sheet, std::nullopt));
+    const QString path = writeArtifact("report-emoji.pdf", ReportBuilder().build(sheet, std::nullopt));
     const ReadPdf pdf = readPdf(path);
     EXPECT_TRUE(pdf.text().contains("Zoë")) << pdf.text().left(400).toStdString();
     EXPECT_TRUE(pdf.text().contains("Ferraresi"));
@@ -757,13 +757,13 @@ TEST(PdfExport, EmojiInNamesAreLeftOutNeverCrash)
     printer.setOutputFileName(
         QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-emoji-printed.pdf"));
     printer.setFullPage(true);
-    PdfDocument::paint(PdfExportService().document(sheet, std::nullopt).layout(), printer);
+    PdfDocument::paint(ReportBuilder().document(sheet, std::nullopt).layout(), printer);
     EXPECT_TRUE(readPdf(printer.outputFileName()).text().contains("Zoë"));
 }
 
 // Printed on Letter, 18 pt shorter than A4, the pages lost their footer. Each page is now
 // fitted whole on the paper: every word within it, the footer on every page.
-TEST(PdfExport, OtherPaperFitsTheWholePage)
+TEST(ReportBuilder, OtherPaperFitsTheWholePage)
 {
     struct Case
     {
@@ -776,7 +776,7 @@ TEST(PdfExport, OtherPaperFitsTheWholePage)
         { QPageSize::Legal, QPageLayout::Portrait, "612 x 1008 pts" },
         { QPageSize::A4, QPageLayout::Landscape, "842 x 595 pts (A4)" },
     };
-    const PdfDocument document = PdfExportService().document(completeSheet(), logoBytes());
+    const PdfDocument document = ReportBuilder().document(completeSheet(), logoBytes());
     const PdfDocument::Laid laid = document.layout();
     for (const Case &c : cases) {
         const QString path = QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR))
@@ -820,7 +820,7 @@ TEST(PdfExport, OtherPaperFitsTheWholePage)
     }
 }
 
-TEST(PdfExport, PrinterGetsTheSamePages)
+TEST(ReportBuilder, PrinterGetsTheSamePages)
 {
     const QString path = QDir(QStringLiteral(VELMORA_ARTIFACTS_DIR)).filePath("report-full-printed.pdf");
     QPrinter printer(QPrinter::HighResolution);
@@ -828,7 +828,7 @@ TEST(PdfExport, PrinterGetsTheSamePages)
     printer.setOutputFileName(path);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
-    const PdfDocument document = PdfExportService().document(fullSheet(), std::nullopt);
+    const PdfDocument document = ReportBuilder().document(fullSheet(), std::nullopt);
     const auto laid = document.layout();
     PdfDocument::paint(laid, printer);
 
@@ -838,7 +838,7 @@ TEST(PdfExport, PrinterGetsTheSamePages)
     EXPECT_EQ(printed.text().simplified(), written.text().simplified());
 }
 
-TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
+TEST(ReportDelivery, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
 {
     QTemporaryDir dir;
     ScriptedFileDialogs dialogs;
@@ -846,7 +846,7 @@ TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
     ScriptedPrintService printer;
     printer.outputPath = dir.filePath("job.pdf");
     QObject context;
-    PdfOutputService output(dialogs, printer, &context);
+    ReportDelivery output(dialogs, printer, &context);
     const AthleteSheet sheet = fullSheet();
 
     TestSupport::await(output.savePdf(sheet, std::nullopt));
@@ -870,12 +870,12 @@ TEST(PdfOutput, BuildsAwayFromTheCallerAndOpensTheDialogsOnItsThread)
     EXPECT_TRUE(printed.text().contains("Pagina 1 / "));
 }
 
-TEST(PdfOutput, FailedBuildOpensNoDialog)
+TEST(ReportDelivery, FailedBuildOpensNoDialog)
 {
     ScriptedFileDialogs dialogs;
     ScriptedPrintService printer;
     QObject context;
-    PdfOutputService output(dialogs, printer, &context);
+    ReportDelivery output(dialogs, printer, &context);
     const AthleteSheet sheet = sheetWith({});
     try {
         TestSupport::await(output.savePdf(sheet, QByteArray("xx")));
@@ -889,13 +889,13 @@ TEST(PdfOutput, FailedBuildOpensNoDialog)
     EXPECT_TRUE(printer.jobs.empty());
 }
 
-TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
+TEST(ReportDelivery, ContextGoneBeforeTheBuildEndsOpensNoDialog)
 {
     ScriptedFileDialogs dialogs;
     dialogs.saveTargetAnswers = { SaveTarget { QDir::temp().filePath("non-scritto.pdf") } };
     ScriptedPrintService printer;
     auto context = std::make_unique<QObject>();
-    PdfOutputService output(dialogs, printer, context.get());
+    ReportDelivery output(dialogs, printer, context.get());
     const QFuture<void> saved = output.savePdf(fullSheet(), std::nullopt);
     const QFuture<void> printed = output.printPdf(fullSheet(), std::nullopt);
     context.reset();
@@ -912,7 +912,7 @@ TEST(PdfOutput, ContextGoneBeforeTheBuildEndsOpensNoDialog)
 
 // The name the coach types is completed with ".pdf"; a completed name that is already taken
 // is asked about again, so the dialog's question about replacing it is asked.
-TEST(PdfOutput, SavedNamesEndInPdf)
+TEST(ReportDelivery, SavedNamesEndInPdf)
 {
     QTemporaryDir dir;
     struct Case
@@ -931,7 +931,7 @@ TEST(PdfOutput, SavedNamesEndInPdf)
         dialogs.saveTargetAnswers = { SaveTarget { dir.filePath(c.typed) } };
         ScriptedPrintService printer;
         QObject context;
-        TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+        TestSupport::await(ReportDelivery(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
         EXPECT_TRUE(QFileInfo(dir.filePath(c.written)).size() > 1000) << c.typed.toStdString();
         if (c.written != c.typed) {
             EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.typed))) << c.typed.toStdString();
@@ -945,7 +945,7 @@ TEST(PdfOutput, SavedNamesEndInPdf)
     ScriptedPrintService printer;
     QObject context;
     QFile::resize(dir.filePath("Rossi.v2.pdf"), 10);
-    TestSupport::await(PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+    TestSupport::await(ReportDelivery(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].proposedName, dir.filePath("Rossi.v2.pdf"));
     EXPECT_EQ(QFileInfo(dir.filePath("Rossi.v2.pdf")).size(), 10) << "cancelled: left as it was";
@@ -953,7 +953,7 @@ TEST(PdfOutput, SavedNamesEndInPdf)
 
 // A write that fails, here on a full disk, leaves no empty or partial file behind and a file
 // it was to replace as it was; the coach is told why.
-TEST(PdfOutput, FailedWriteLeavesNoFile)
+TEST(ReportDelivery, FailedWriteLeavesNoFile)
 {
     QTemporaryDir dir;
     QFile existing(dir.filePath("vecchio.pdf"));
@@ -975,8 +975,7 @@ TEST(PdfOutput, FailedWriteLeavesNoFile)
         ScriptedPrintService printer;
         QObject context;
         try {
-            TestSupport::await(
-                PdfOutputService(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
+            TestSupport::await(ReportDelivery(dialogs, printer, &context).savePdf(fullSheet(), std::nullopt));
         } catch (const std::exception &error) {
             errors << QString::fromUtf8(error.what());
         }
@@ -1058,7 +1057,7 @@ TEST(PdfPrinting, ReachesARealPrintServer)
                                     .arg(int(paper));
         sheet.setField(QStringLiteral("cognome"), surname, clock);
         sheet.setField(QStringLiteral("nome"), QStringLiteral("Mario"), clock);
-        const PdfDocument document = PdfExportService().document(sheet, std::nullopt);
+        const PdfDocument document = ReportBuilder().document(sheet, std::nullopt);
         const ReadPdf expected = readPdf(writeArtifact("report-for-printer.pdf", document.save()));
         const QString jobName = pdfExportFileName(sheet);
         const QString stem = jobName.chopped(4);

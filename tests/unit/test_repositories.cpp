@@ -1,6 +1,6 @@
 #include "platform/clock.h"
-#include "repositories/athlete_repository.h"
 #include "repositories/settings_repository.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
 #include "services/branding_store.h"
 #include "services/theme_store.h"
@@ -50,14 +50,14 @@ void expectSameSheet(const AthleteSheet &actual, const AthleteSheet &expected)
 
 } // namespace
 
-class AthleteRepositoryTest : public ::testing::Test
+class SheetRepositoryTest : public ::testing::Test
 {
 protected:
     TempDatabase db;
-    AthleteRepository repository { *db.database };
+    SheetRepository repository { *db.database };
 };
 
-TEST_F(AthleteRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
+TEST_F(SheetRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
 {
     EXPECT_TRUE(await(repository.findAll()).empty());
     const auto older = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2), 3, 4, 5, 6));
@@ -80,7 +80,7 @@ TEST_F(AthleteRepositoryTest, SavedSheetsComeBackWholeNewestFirst)
 
 // The progress page reads one athlete's sheets through the tables' keys: the same sheets, rows
 // and order as reading everything, for ids that quote or look like SQL too.
-TEST_F(AthleteRepositoryTest, FindingByIdsReadsThoseSheetsWholeAndNoOthers)
+TEST_F(SheetRepositoryTest, FindingByIdsReadsThoseSheetsWholeAndNoOthers)
 {
     const QStringList ids { "1", "2", "it's", "3\" OR 1=1 --", "[\"x\"]" };
     for (int i = 0; i < ids.size(); ++i)
@@ -97,7 +97,7 @@ TEST_F(AthleteRepositoryTest, FindingByIdsReadsThoseSheetsWholeAndNoOthers)
         { {}, {} },
     };
     for (const auto &c : cases) {
-        const auto found = await(repository.findByIds(c.asked, AthleteRepository::Photos::Skip));
+        const auto found = await(repository.findByIds(c.asked, SheetRepository::Photos::Skip));
         QStringList foundIds;
         for (const SheetPtr &sheet : found) {
             foundIds << sheet->id();
@@ -113,7 +113,7 @@ TEST_F(AthleteRepositoryTest, FindingByIdsReadsThoseSheetsWholeAndNoOthers)
     }
 }
 
-TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
+TEST_F(SheetRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     await(repository.save(*sheet));
@@ -133,7 +133,7 @@ TEST_F(AthleteRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
         (QStringList { "divOlimpico|1", "sp3d|0" }));
 }
 
-TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
+TEST_F(SheetRepositoryTest, SaveTakesItsSnapshotWhenAsked)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     auto saving = repository.save(*sheet);
@@ -145,7 +145,7 @@ TEST_F(AthleteRepositoryTest, SaveTakesItsSnapshotWhenAsked)
 
 // The editor saves while earlier saves are still under way (every pause in typing, "Salva",
 // closing): the stored sheet must end as the last save saw it, whatever the others wrote.
-TEST_F(AthleteRepositoryTest, OverlappingSavesEndInTheStateOfTheLastOne)
+TEST_F(SheetRepositoryTest, OverlappingSavesEndInTheStateOfTheLastOne)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     std::vector<QFuture<void>> saves;
@@ -163,7 +163,7 @@ TEST_F(AthleteRepositoryTest, OverlappingSavesEndInTheStateOfTheLastOne)
     expectSameSheet(*loaded[0], *sheet);
 }
 
-TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
+TEST_F(SheetRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
     await(repository.save(*sheet));
@@ -179,7 +179,7 @@ TEST_F(AthleteRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
     expectSameSheet(*loaded[0], *fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2))));
 }
 
-TEST_F(AthleteRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownIds)
+TEST_F(SheetRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownIds)
 {
     await(repository.save(*fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)))));
     await(repository.save(*fullSheet(QStringLiteral("2"), LocalDateTime(QDate(2025, 1, 3)))));
@@ -194,7 +194,7 @@ TEST_F(AthleteRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownId
     }
 }
 
-TEST_F(AthleteRepositoryTest, LoadingReadsFlagsStrictly)
+TEST_F(SheetRepositoryTest, LoadingReadsFlagsStrictly)
 {
     await(db.database->connection());
     execute(db.path,
@@ -209,7 +209,7 @@ TEST_F(AthleteRepositoryTest, LoadingReadsFlagsStrictly)
     EXPECT_TRUE(loaded[0]->checks().contains(u"off"));
 }
 
-TEST_F(AthleteRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing)
+TEST_F(SheetRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing)
 {
     await(db.database->connection());
     const QString good = QStringLiteral("INSERT INTO athlete_sheets VALUES ('ok', '2025-01-01T00:00:00.000', "

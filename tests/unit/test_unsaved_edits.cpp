@@ -2,7 +2,7 @@
 #include "app/velmora_app.h"
 #include "database/database_path_native.h"
 #include "fakes.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
@@ -32,7 +32,7 @@ struct Home
     {
         unsaved.setRetryInterval(200);
         QObject::connect(&state, &HomeScreenState::editorRequested,
-            [this](AthleteFormPageState *editor) { this->editor = editor; });
+            [this](SheetEditorState *editor) { this->editor = editor; });
         QObject::connect(
             &state, &HomeScreenState::confirmationRequested, [this](ConfirmationRequest *request) {
                 questions << request->title();
@@ -55,7 +55,7 @@ struct Home
     SheetLibrary library;
     HomeScreenState state { app,
         HomeServices { database, dialogs, clock, backupService, photos, printer, unsaved, library } };
-    QPointer<AthleteFormPageState> editor;
+    QPointer<SheetEditorState> editor;
     bool answer = true;
     QStringList questions;
     QStringList messages;
@@ -73,7 +73,7 @@ struct DataFolder
         await(TechnicianRepository(SettingsRepository(database))
                   .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
         const LocalDateTime at = *LocalDateTime::parse(u"2025-03-05T10:00:00.000");
-        await(AthleteRepository(database).save(AthleteSheet({ .id = sheetId,
+        await(SheetRepository(database).save(AthleteSheet({ .id = sheetId,
             .createdAt = at,
             .updatedAt = at,
             .fields = { { QStringLiteral("nome"), QStringLiteral("Alfa") },
@@ -137,7 +137,7 @@ std::vector<Fault> faults(std::unique_ptr<QProcess> &locker)
 }
 
 // The home screen loaded, with the one sheet open in the editor.
-AthleteFormPageState *openTheSheet(Home &home)
+SheetEditorState *openTheSheet(Home &home)
 {
     await(home.state.load());
     home.state.openSheet(home.state.sheets().front());
@@ -159,7 +159,7 @@ TEST(UnsavedEdits, EditsOfAnEditorLeftWhileSavingFailsAreStoredOnceTheFaultClear
             ASSERT_TRUE(fault.cause(data, nullptr)) << "cannot bring the fault about here";
         }
         Home home(data.support);
-        AthleteFormPageState *editor = openTheSheet(home);
+        SheetEditorState *editor = openTheSheet(home);
         ASSERT_TRUE(editor);
         if (!fault.beforeStart) {
             ASSERT_TRUE(fault.cause(data, &home)) << "cannot bring the fault about here";
@@ -196,7 +196,7 @@ TEST(UnsavedEdits, EditsThatCannotBeStoredOnTheWayOutAreOfferedBackAtTheNextStar
         {
             ASSERT_TRUE(setReadOnly(data.path, true)) << "cannot make the file read-only here";
             Home home(data.support);
-            AthleteFormPageState *editor = openTheSheet(home);
+            SheetEditorState *editor = openTheSheet(home);
             ASSERT_TRUE(editor);
             editor->setText(QStringLiteral("nome"), QStringLiteral("AlfaBeta"));
             const std::vector<SheetPtr> left = home.unsaved.storeBeforeExit();
@@ -244,7 +244,7 @@ TEST(UnsavedEdits, ClosingWhileSavingFailsAsksAfterWritingTheRecoveryFile)
     });
     EXPECT_TRUE(QuitGuard(home.unsaved).mayClose()) << "nothing unsaved: the window closes at once";
 
-    AthleteFormPageState *editor = openTheSheet(home);
+    SheetEditorState *editor = openTheSheet(home);
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("nome"), QStringLiteral("AlfaBeta"));
     EXPECT_TRUE(QuitGuard(home.unsaved).mayClose()) << "an edit on its way holds nothing up";

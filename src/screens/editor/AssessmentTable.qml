@@ -7,7 +7,7 @@ import Velmora
 Column {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
     // 2, 3 or 4.
     required property int section
     readonly property AssessmentListModel rows: control.section === 2 ? control.editor.fundamentals

@@ -9,7 +9,7 @@ import Velmora
 Page {
     id: page
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
 
     readonly property bool rail: EditorLayout.usesRail(page.width)
     readonly property var destinations: {

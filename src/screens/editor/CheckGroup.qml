@@ -7,7 +7,7 @@ import Velmora
 Item {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
     required property string label
     // [{ key, label }], in display order.
     required property var options

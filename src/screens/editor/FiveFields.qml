@@ -6,7 +6,7 @@ import Velmora
 Rectangle {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
     // [{ key, label }], in order.
     required property var parts
 

@@ -6,7 +6,7 @@ import Velmora
 Rectangle {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
 
     objectName: "sheet-header"
     implicitHeight: row.implicitHeight + 16

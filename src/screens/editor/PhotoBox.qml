@@ -10,7 +10,7 @@ import Velmora
 T.AbstractButton {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
 
     objectName: "athlete-photo"
     implicitWidth: EditorLayout.photoTileSide

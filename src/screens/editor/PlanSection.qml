@@ -5,7 +5,7 @@ import Velmora
 Column {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
     readonly property var section: SheetFormContent.sections[4]
 
     objectName: "section-piano"

@@ -7,7 +7,7 @@ import Velmora
 T.TextField {
     id: control
 
-    required property AthleteFormPageState editor
+    required property SheetEditorState editor
     required property string fieldKey
     required property string label
 

@@ -1,11 +1,11 @@
 #include "screens/editor/pdf_actions.h"
 
-#include "report/pdf_output_service.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "report/report_delivery.h"
+#include "screens/editor/sheet_editor_state.h"
 
 #include <QFutureWatcher>
 
-PdfActions::PdfActions(AthleteFormPageState &editor, FileDialogs &dialogs, PrintService &printer)
+PdfActions::PdfActions(SheetEditorState &editor, FileDialogs &dialogs, PrintService &printer)
     : QObject(&editor)
     , m_editor(editor)
     , m_dialogs(dialogs)
@@ -14,12 +14,12 @@ PdfActions::PdfActions(AthleteFormPageState &editor, FileDialogs &dialogs, Print
 
 void PdfActions::savePdf()
 {
-    runPdfAction(&PdfOutputService::savePdf, QStringLiteral("il salvataggio"));
+    runPdfAction(&ReportDelivery::savePdf, QStringLiteral("il salvataggio"));
 }
 
 void PdfActions::printPdf()
 {
-    runPdfAction(&PdfOutputService::printPdf, QStringLiteral("la stampa"));
+    runPdfAction(&ReportDelivery::printPdf, QStringLiteral("la stampa"));
 }
 
 void PdfActions::runPdfAction(Action action, const QString &label)
@@ -30,7 +30,7 @@ void PdfActions::runPdfAction(Action action, const QString &label)
         return;
     ++m_running;
     emit busyChanged();
-    PdfOutputService output(m_dialogs, m_printer, this);
+    ReportDelivery output(m_dialogs, m_printer, this);
     const QFuture<void> done = (output.*action)(*m_editor.sheet(), m_editor.logoBytes());
     // Watched rather than continued: the job must end here whatever way it ends, cancelled
     // included, or the actions would stay disabled.

@@ -7,10 +7,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class AthleteFormPageState;
+class SheetEditorState;
 class AthleteSheet;
 class FileDialogs;
-class PdfOutputService;
+class ReportDelivery;
 class PrintService;
 
 // The editor's "Salva PDF" and "Stampa": the report of the sheet as it is at the click,
@@ -25,7 +25,7 @@ class PdfActions : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
-    PdfActions(AthleteFormPageState &editor, FileDialogs &dialogs, PrintService &printer);
+    PdfActions(SheetEditorState &editor, FileDialogs &dialogs, PrintService &printer);
 
     bool busy() const { return m_running > 0; }
 
@@ -37,11 +37,10 @@ signals:
     void messageRequested(const QString &text);
 
 private:
-    using Action
-        = QFuture<void> (PdfOutputService::*)(const AthleteSheet &, const std::optional<QByteArray> &);
+    using Action = QFuture<void> (ReportDelivery::*)(const AthleteSheet &, const std::optional<QByteArray> &);
     void runPdfAction(Action action, const QString &label);
 
-    AthleteFormPageState &m_editor;
+    SheetEditorState &m_editor;
     FileDialogs &m_dialogs;
     PrintService &m_printer;
     int m_running = 0;

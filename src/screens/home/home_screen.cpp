@@ -5,7 +5,7 @@
 #include "models/athlete_progress.h"
 #include "platform/async.h"
 #include "platform/clock.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
 #include "screens/sheet_photo_provider.h"
@@ -122,7 +122,7 @@ QFuture<void> HomeScreenState::restoreRecovered(const std::vector<AthleteSheet> 
     const std::vector<AthleteSheet> copies = sheets;
     QFuture<void> restored = m_services.database.run([copies](Sqlite::Connection &connection) {
         for (const AthleteSheet &sheet : copies)
-            AthleteRepository::save(connection, sheet);
+            SheetRepository::save(connection, sheet);
     });
     return Async::on(this, restored)
         .then([this](QFuture<void> done) -> QFuture<void> {
@@ -196,16 +196,16 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
 QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
 {
     m_services.photos.publish(*sheet);
-    auto *editor = new AthleteFormPageState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
+    auto *editor = new SheetEditorState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
         m_services.printer, m_services.photos, m_services.unsavedEdits, this);
     connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
-    connect(editor, &AthleteFormPageState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
+    connect(editor, &SheetEditorState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
     const AthletePtr athlete = m_services.library.athlete(sheet->athleteKey());
     editor->setAthleteSheets(athlete ? athlete->sheets : std::vector<SheetPtr> { sheet });
     editor->setCompareWithPrevious(m_app.radarComparison());
-    connect(editor, &AthleteFormPageState::compareWithPreviousChosen, this,
+    connect(editor, &SheetEditorState::compareWithPreviousChosen, this,
         [this](bool on) { m_app.changeRadarComparison(on); });
-    connect(editor, &AthleteFormPageState::messageRequested, this, &HomeScreenState::messageRequested);
+    connect(editor, &SheetEditorState::messageRequested, this, &HomeScreenState::messageRequested);
     ++m_pagesOpen;
     QFuture<void> closed = editor->closed();
     emit editorRequested(editor);
@@ -310,7 +310,7 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
             }
             // Deleted one after another; the chain runs to its end even if the screen goes.
             QFuture<void> chain = QtFuture::makeReadyFuture();
-            const AthleteRepository repository = m_repository;
+            const SheetRepository repository = m_repository;
             for (const SheetPtr &sheet : list) {
                 chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); }).unwrap();
             }

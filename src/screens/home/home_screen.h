@@ -2,9 +2,9 @@
 
 #include "models/athlete_sheet.h"
 #include "models/technician.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_branding_actions.h"
@@ -108,7 +108,7 @@ public:
 signals:
     void loadingChanged();
     void backupProgressChanged();
-    void editorRequested(AthleteFormPageState *editor);
+    void editorRequested(SheetEditorState *editor);
     void pickerRequested(AthleteSheetPickerState *picker);
     void progressRequested(AthleteProgressPageState *progress);
     void confirmationRequested(ConfirmationRequest *request);
@@ -132,7 +132,7 @@ private:
 
     RootSettings &m_app;
     HomeServices m_services;
-    AthleteRepository m_repository;
+    SheetRepository m_repository;
     TechnicianRepository m_technicianRepository;
     bool m_loading = true;
     QString m_startFailure;

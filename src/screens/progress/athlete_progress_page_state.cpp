@@ -144,7 +144,7 @@ QHash<int, QByteArray> ProgressTableModel::roleNames() const
 }
 
 AthleteProgressPageState::AthleteProgressPageState(
-    AthleteRepository repository, QStringList sheetIds, QString athleteName, QObject *parent)
+    SheetRepository repository, QStringList sheetIds, QString athleteName, QObject *parent)
     : PageRequest(parent)
     , m_repository(repository)
     , m_sheetIds(std::move(sheetIds))
@@ -157,7 +157,7 @@ QFuture<void> AthleteProgressPageState::load()
     // Only this athlete's rows are read, photos left out. The continuation without a context
     // runs on the worker as the read finishes: the sheets are copies no one else holds, and the
     // window thread only takes the result.
-    auto work = m_repository.findByIds(m_sheetIds, AthleteRepository::Photos::Skip)
+    auto work = m_repository.findByIds(m_sheetIds, SheetRepository::Photos::Skip)
                     .then([](const std::vector<SheetPtr> &mine) { return AthleteProgress::compute(mine); });
     return Async::on(this, work).then([this](QFuture<AthleteProgress::Progress> done) {
         // A failed read leaves the page empty: like other reads, it is not reported.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/athlete_progress.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 #include "screens/page_requests.h"
 
 #include <QAbstractTableModel>
@@ -65,7 +65,7 @@ class AthleteProgressPageState : public PageRequest
 
 public:
     AthleteProgressPageState(
-        AthleteRepository repository, QStringList sheetIds, QString athleteName, QObject *parent = nullptr);
+        SheetRepository repository, QStringList sheetIds, QString athleteName, QObject *parent = nullptr);
 
     QString athleteName() const { return m_athleteName; }
     bool loading() const { return m_loading; }
@@ -91,7 +91,7 @@ signals:
     void loaded();
 
 private:
-    AthleteRepository m_repository;
+    SheetRepository m_repository;
     QStringList m_sheetIds;
     QString m_athleteName;
     bool m_loading = true;

@@ -16,10 +16,10 @@ class QObject;
 // freezes the window; the dialogs and the printer then run on the thread of `context`. When
 // `context` is destroyed before the build ends, the action stops there: no dialog opens and
 // the returned future is cancelled.
-class PdfOutputService
+class ReportDelivery
 {
 public:
-    PdfOutputService(FileDialogs &dialogs, PrintService &printer, QObject *context);
+    ReportDelivery(FileDialogs &dialogs, PrintService &printer, QObject *context);
 
     // Builds the report, then asks where to write it, proposing the report's file name; a
     // name without ".pdf" gets it. The file is written whole or not at all. A failed build

@@ -12,7 +12,7 @@ struct DocumentInfo;
 DocumentInfo reportInfo(const AthleteSheet &sheet);
 
 // Builds the report of one sheet, as it is in memory, into PDF bytes.
-class PdfExportService
+class ReportBuilder
 {
 public:
     // Throws with a message for the user when an asset, a font or the logo cannot be used

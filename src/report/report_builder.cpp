@@ -1,4 +1,4 @@
-#include "report/pdf_export_service.h"
+#include "report/report_builder.h"
 
 #include "models/athlete_sheet.h"
 #include "report/pdf_assessment_page.h"
@@ -31,7 +31,7 @@ DocumentInfo reportInfo(const AthleteSheet &sheet)
         sheet.authorName(), QStringLiteral("Velmora") };
 }
 
-PdfDocument PdfExportService::document(const AthleteSheet &sheet, const std::optional<QByteArray> &logo) const
+PdfDocument ReportBuilder::document(const AthleteSheet &sheet, const std::optional<QByteArray> &logo) const
 {
     QByteArray footerImage = resourceBytes(
         QStringLiteral(":/qt/qml/Velmora/assets/icons/image.png"), "l'immagine del piè di pagina");
@@ -50,7 +50,7 @@ PdfDocument PdfExportService::document(const AthleteSheet &sheet, const std::opt
     return document;
 }
 
-QByteArray PdfExportService::build(const AthleteSheet &sheet, const std::optional<QByteArray> &logo) const
+QByteArray ReportBuilder::build(const AthleteSheet &sheet, const std::optional<QByteArray> &logo) const
 {
     return document(sheet, logo).save();
 }

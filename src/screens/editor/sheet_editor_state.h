@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-class AthleteFormPageState;
+class SheetEditorState;
 class Clock;
 class FileDialogs;
 class PrintService;
@@ -39,7 +39,7 @@ class AssessmentListModel : public QAbstractListModel
 public:
     enum Role { ItemIdRole = Qt::UserRole + 1, NumberRole, LabelRole, ScoreRole, PriorityRole, NotesRole };
 
-    AssessmentListModel(AthleteFormPageState &editor, std::span<const AssessmentDefinition> definitions);
+    AssessmentListModel(SheetEditorState &editor, std::span<const AssessmentDefinition> definitions);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -65,7 +65,7 @@ signals:
 private:
     AssessmentEntry *entryAt(int row) const;
 
-    AthleteFormPageState &m_editor;
+    SheetEditorState &m_editor;
     std::span<const AssessmentDefinition> m_definitions;
 };
 
@@ -74,7 +74,7 @@ private:
 // change, at once on "Salva", and once more when the page goes away. Every edit also puts
 // the sheet in the list of unsaved edits at once, which stores it on any way out of the
 // program, even one that never lets the page go away.
-class AthleteFormPageState : public PageRequest
+class SheetEditorState : public PageRequest
 {
     Q_OBJECT
     QML_ELEMENT
@@ -97,10 +97,10 @@ public:
     static constexpr int saveDelayMs = 450;
     static constexpr int sectionCount = 5;
 
-    AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
+    SheetEditorState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
         FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, UnsavedEdits &unsavedEdits,
         QObject *parent = nullptr);
-    ~AthleteFormPageState() override;
+    ~SheetEditorState() override;
 
     const SheetPtr &sheet() const { return m_sheet; }
     const std::optional<QByteArray> &logoBytes() const { return m_logoBytes; }

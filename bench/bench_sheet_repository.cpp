@@ -1,5 +1,5 @@
 #include "bench_sheets.h"
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -151,7 +151,7 @@ void BM_FindAll(benchmark::State &state)
     std::size_t loaded = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        std::vector<SheetPtr> sheets = AthleteRepository::findAll(*a.connection);
+        std::vector<SheetPtr> sheets = SheetRepository::findAll(*a.connection);
         const double ours = secondsSince(start);
 
         start = Clock::now();
@@ -258,7 +258,7 @@ void BM_SaveSheet(benchmark::State &state)
     static qint64 next = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        AthleteRepository::save(*a.connection, sheet);
+        SheetRepository::save(*a.connection, sheet);
         const double ours = secondsSince(start);
 
         const QString id = QStringLiteral("reference_") + QString::number(next++);

@@ -1,4 +1,4 @@
-#include "repositories/athlete_repository.h"
+#include "repositories/sheet_repository.h"
 
 #include "database/app_database.h"
 #include "database/schema_names.h"
@@ -66,7 +66,7 @@ private:
 class ReadProgress
 {
 public:
-    ReadProgress(Sqlite::Connection &connection, const AthleteRepository::Progress &progress)
+    ReadProgress(Sqlite::Connection &connection, const SheetRepository::Progress &progress)
         : m_progress(progress)
     {
         if (!m_progress)
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    const AthleteRepository::Progress &m_progress;
+    const SheetRepository::Progress &m_progress;
     qint64 m_total = 0;
     qint64 m_read = 0;
 };
@@ -189,26 +189,26 @@ void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
 
 } // namespace
 
-AthleteRepository::AthleteRepository(AppDatabase &database)
+SheetRepository::SheetRepository(AppDatabase &database)
     : m_database(&database)
 { }
 
-AthleteRepository::AthleteRepository()
-    : AthleteRepository(AppDatabase::instance())
+SheetRepository::SheetRepository()
+    : SheetRepository(AppDatabase::instance())
 { }
 
-QFuture<std::vector<SheetPtr>> AthleteRepository::findAll() const
+QFuture<std::vector<SheetPtr>> SheetRepository::findAll() const
 {
     return m_database->run([](Sqlite::Connection &connection) { return findAll(connection); });
 }
 
-QFuture<void> AthleteRepository::save(const AthleteSheet &sheet) const
+QFuture<void> SheetRepository::save(const AthleteSheet &sheet) const
 {
     return m_database->run(
         [snapshot = sheet](Sqlite::Connection &connection) { save(connection, snapshot); });
 }
 
-QFuture<void> AthleteRepository::remove(const QString &id) const
+QFuture<void> SheetRepository::remove(const QString &id) const
 {
     return m_database->run([id](Sqlite::Connection &connection) {
         static const std::string deleteSheet
@@ -219,32 +219,32 @@ QFuture<void> AthleteRepository::remove(const QString &id) const
     });
 }
 
-void AthleteRepository::save(Sqlite::Connection &connection, const AthleteSheet &sheet)
+void SheetRepository::save(Sqlite::Connection &connection, const AthleteSheet &sheet)
 {
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
     writeSheet(connection, sheet);
     transaction.commit();
 }
 
-std::vector<SheetPtr> AthleteRepository::findAll(
+std::vector<SheetPtr> SheetRepository::findAll(
     Sqlite::Connection &connection, Photos photos, const Progress &progress)
 {
     return read(connection, photos, progress, nullptr);
 }
 
-std::vector<SheetPtr> AthleteRepository::findByIds(
+std::vector<SheetPtr> SheetRepository::findByIds(
     Sqlite::Connection &connection, const QStringList &ids, Photos photos)
 {
     return read(connection, photos, {}, &ids);
 }
 
-QFuture<std::vector<SheetPtr>> AthleteRepository::findByIds(const QStringList &ids, Photos photos) const
+QFuture<std::vector<SheetPtr>> SheetRepository::findByIds(const QStringList &ids, Photos photos) const
 {
     return m_database->run(
         [ids, photos](Sqlite::Connection &connection) { return findByIds(connection, ids, photos); });
 }
 
-std::vector<SheetPtr> AthleteRepository::read(
+std::vector<SheetPtr> SheetRepository::read(
     Sqlite::Connection &connection, Photos photos, const Progress &progress, const QStringList *ids)
 {
     ReadProgress read(connection, progress);

@@ -1,4 +1,4 @@
-#include "report/pdf_output_service.h"
+#include "report/report_delivery.h"
 
 #include "models/athlete_sheet.h"
 #include "platform/async.h"
@@ -6,8 +6,8 @@
 #include "platform/print_service.h"
 #include "platform/thread_handover.h"
 #include "report/pdf_document_theme.h"
-#include "report/pdf_export_service.h"
 #include "report/pdf_file_name.h"
+#include "report/report_builder.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -75,17 +75,17 @@ QFuture<void> saveWhereChosen(FileDialogs *dialogs, const QString &proposed, con
 
 } // namespace
 
-PdfOutputService::PdfOutputService(FileDialogs &dialogs, PrintService &printer, QObject *context)
+ReportDelivery::ReportDelivery(FileDialogs &dialogs, PrintService &printer, QObject *context)
     : m_dialogs(dialogs)
     , m_printer(printer)
     , m_context(context)
 { }
 
-QFuture<void> PdfOutputService::savePdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo)
+QFuture<void> ReportDelivery::savePdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo)
 {
     // The editor keeps writing into its sheet while the worker reads: the worker gets a copy.
     auto built
-        = inBackground([sheet = AthleteSheet(sheet), logo] { return PdfExportService().build(sheet, logo); });
+        = inBackground([sheet = AthleteSheet(sheet), logo] { return ReportBuilder().build(sheet, logo); });
     FileDialogs *dialogs = &m_dialogs;
     return Async::on(m_context, built)
         .then([dialogs, name = pdfExportFileName(sheet)](
@@ -93,13 +93,13 @@ QFuture<void> PdfOutputService::savePdf(const AthleteSheet &sheet, const std::op
         .unwrap();
 }
 
-QFuture<void> PdfOutputService::printPdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo)
+QFuture<void> ReportDelivery::printPdf(const AthleteSheet &sheet, const std::optional<QByteArray> &logo)
 {
     using Laid = std::shared_ptr<const PdfDocument::Laid>;
     // Laid out once: every paper the dialog asks for gets the same A4 pages.
     auto laid = inBackground([sheet = AthleteSheet(sheet), logo] {
         return Laid(
-            std::make_shared<const PdfDocument::Laid>(PdfExportService().document(sheet, logo).layout()));
+            std::make_shared<const PdfDocument::Laid>(ReportBuilder().document(sheet, logo).layout()));
     });
     PrintService *printer = &m_printer;
     return Async::on(m_context, laid)

@@ -13,11 +13,11 @@ class Connection;
 }
 
 // Moves whole sheets between memory and the four sheet tables.
-class AthleteRepository
+class SheetRepository
 {
 public:
-    explicit AthleteRepository(AppDatabase &database);
-    AthleteRepository();
+    explicit SheetRepository(AppDatabase &database);
+    SheetRepository();
 
     // Every sheet, most recently updated first.
     QFuture<std::vector<SheetPtr>> findAll() const;

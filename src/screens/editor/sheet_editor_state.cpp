@@ -1,4 +1,4 @@
-#include "screens/editor/athlete_form_page_state.h"
+#include "screens/editor/sheet_editor_state.h"
 
 #include "models/athlete_progress.h"
 #include "platform/async.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 AssessmentListModel::AssessmentListModel(
-    AthleteFormPageState &editor, std::span<const AssessmentDefinition> definitions)
+    SheetEditorState &editor, std::span<const AssessmentDefinition> definitions)
     : QAbstractListModel(&editor)
     , m_editor(editor)
     , m_definitions(definitions)
@@ -134,9 +134,9 @@ void AssessmentListModel::setNotes(int row, const QString &notes)
     m_editor.changed();
 }
 
-AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSettings &branding,
-    const Clock &clock, FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos,
-    UnsavedEdits &unsavedEdits, QObject *parent)
+SheetEditorState::SheetEditorState(SheetPtr sheet, const BrandingSettings &branding, const Clock &clock,
+    FileDialogs &fileDialogs, PrintService &printer, SheetPhotos &photos, UnsavedEdits &unsavedEdits,
+    QObject *parent)
     : PageRequest(parent)
     , m_sheet(std::move(sheet))
     , m_brandingTitle(branding.title())
@@ -157,18 +157,18 @@ AthleteFormPageState::AthleteFormPageState(SheetPtr sheet, const BrandingSetting
     // A coarse timer may fire up to 5% early, before the typist has really paused.
     m_saveTimer.setTimerType(Qt::PreciseTimer);
     m_saveTimer.setInterval(saveDelayMs);
-    connect(&m_saveTimer, &QTimer::timeout, this, &AthleteFormPageState::saveRequested);
+    connect(&m_saveTimer, &QTimer::timeout, this, &SheetEditorState::saveRequested);
     // A new date can put another sheet right before this one.
-    connect(this, &AthleteFormPageState::sheetDateChanged, this, &AthleteFormPageState::findPreviousSheet);
+    connect(this, &SheetEditorState::sheetDateChanged, this, &SheetEditorState::findPreviousSheet);
 }
 
-void AthleteFormPageState::setAthleteSheets(std::vector<SheetPtr> sheets)
+void SheetEditorState::setAthleteSheets(std::vector<SheetPtr> sheets)
 {
     m_athleteSheets = std::move(sheets);
     findPreviousSheet();
 }
 
-void AthleteFormPageState::findPreviousSheet()
+void SheetEditorState::findPreviousSheet()
 {
     SheetPtr previous = AthleteProgress::previousSheet(*m_sheet, m_athleteSheets);
     if (previous == m_previousSheet)
@@ -179,7 +179,7 @@ void AthleteFormPageState::findPreviousSheet()
         emit model->previousScoresChanged();
 }
 
-void AthleteFormPageState::setCompareWithPrevious(bool on)
+void SheetEditorState::setCompareWithPrevious(bool on)
 {
     if (on == m_compareWithPrevious)
         return;
@@ -187,7 +187,7 @@ void AthleteFormPageState::setCompareWithPrevious(bool on)
     emit compareWithPreviousChanged();
 }
 
-void AthleteFormPageState::chooseCompareWithPrevious(bool on)
+void SheetEditorState::chooseCompareWithPrevious(bool on)
 {
     if (on == m_compareWithPrevious)
         return;
@@ -195,9 +195,9 @@ void AthleteFormPageState::chooseCompareWithPrevious(bool on)
     emit compareWithPreviousChosen(on);
 }
 
-AthleteFormPageState::~AthleteFormPageState() = default;
+SheetEditorState::~SheetEditorState() = default;
 
-void AthleteFormPageState::setSectionIndex(int index)
+void SheetEditorState::setSectionIndex(int index)
 {
     if (index < 0 || index >= sectionCount || index == m_sectionIndex)
         return;
@@ -205,12 +205,12 @@ void AthleteFormPageState::setSectionIndex(int index)
     emit sectionIndexChanged();
 }
 
-QString AthleteFormPageState::photoSource() const
+QString SheetEditorState::photoSource() const
 {
     return SheetPhotoProvider::coverSourceFor(*m_sheet);
 }
 
-void AthleteFormPageState::setText(const QString &key, const QString &value)
+void SheetEditorState::setText(const QString &key, const QString &value)
 {
     m_sheet->setField(key, value, m_clock);
     changed();
@@ -220,13 +220,13 @@ void AthleteFormPageState::setText(const QString &key, const QString &value)
         emit sheetDateChanged();
 }
 
-void AthleteFormPageState::setCheck(const QString &key, bool value)
+void SheetEditorState::setCheck(const QString &key, bool value)
 {
     m_sheet->setCheck(key, value, m_clock);
     changed();
 }
 
-void AthleteFormPageState::changed()
+void SheetEditorState::changed()
 {
     m_sheet->touch(m_clock);
     m_unsavedEdits.edited(m_sheet);
@@ -234,12 +234,12 @@ void AthleteFormPageState::changed()
         m_saveTimer.start();
 }
 
-void AthleteFormPageState::save()
+void SheetEditorState::save()
 {
     emit saveRequested();
 }
 
-void AthleteFormPageState::pickPhoto()
+void SheetEditorState::pickPhoto()
 {
     Async::on(this, m_fileDialogs.openFile(QString(), readableImageFilter()))
         .then([this](const std::optional<QByteArray> &bytes) {
@@ -263,14 +263,14 @@ void AthleteFormPageState::pickPhoto()
         });
 }
 
-void AthleteFormPageState::removePhoto()
+void SheetEditorState::removePhoto()
 {
     m_sheet->setPhotoBytes(std::nullopt);
     changed();
     emit photoChanged();
 }
 
-void AthleteFormPageState::dispose()
+void SheetEditorState::dispose()
 {
     if (m_disposed)
         return;
