@@ -8,6 +8,10 @@ ApplicationWindow {
 
     required property VelmoraApp app
     required property HomeScreenState home
+    required property Router router
+    required property TechnicianActions technician
+    required property BrandingActions branding
+    required property DatabaseActions database
     required property QuitGuard quitGuard
 
     width: 1280
@@ -41,9 +45,11 @@ ApplicationWindow {
         anchors.fill: parent
         initialItem: HomeScreen {
             home: window.home
+            branding: window.branding
+            database: window.database
             appTitle: window.app.title
             darkMode: window.app.darkMode
-            Component.onCompleted: window.home.initialize()
+            Component.onCompleted: window.technician.initialize()
         }
     }
 
@@ -84,7 +90,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: window.home
+        target: window.router
         function onEditorRequested(editor) { stack.push(formPage, { editor: editor }) }
         function onPickerRequested(picker) { stack.push(pickerPage, { picker: picker }) }
         function onProgressRequested(progress) { stack.push(progressPage, { progress: progress }) }

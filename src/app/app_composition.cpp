@@ -1,11 +1,16 @@
 #include "app/app_composition.h"
 
 #include "app/quit_guard.h"
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "library/sheet_library.h"
+#include "screens/home/branding_actions.h"
+#include "screens/home/database_actions.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/technician_actions.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/database_backup_service.h"
+#include "services/spreadsheet_export_service.h"
 #include "services/unsaved_edits.h"
 #include "services/zov_backup_codec.h"
 #include "theme/theme.h"
@@ -24,10 +29,14 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
     , photos(std::make_shared<SheetPhotos>())
     , unsavedEdits(std::make_unique<UnsavedEdits>(database))
     , quitGuard(std::make_unique<QuitGuard>(*unsavedEdits))
+    , spreadsheetExport(std::make_unique<SpreadsheetExportService>(database, fileDialogs))
     , library(std::make_unique<SheetLibrary>())
+    , router(std::make_unique<Router>())
     , home(std::make_unique<HomeScreenState>(*app,
-          HomeServices {
-              database, fileDialogs, clock, *backupService, *photos, printer, *unsavedEdits, *library }))
+          HomeServices { database, fileDialogs, clock, *photos, printer, *unsavedEdits, *library, *router }))
+    , technician(std::make_unique<TechnicianActions>(database, *home, *router))
+    , branding(std::make_unique<BrandingActions>(*app, fileDialogs, *router))
+    , databaseActions(std::make_unique<DatabaseActions>(*backupService, *spreadsheetExport, *home, *router))
 { }
 
 AppComposition::~AppComposition() = default;
@@ -37,6 +46,10 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
     engine.addImageProvider(QLatin1String(SheetPhotoProvider::providerId), new SheetPhotoProvider(photos));
     engine.setInitialProperties({ { QStringLiteral("app"), QVariant::fromValue(app.get()) },
         { QStringLiteral("home"), QVariant::fromValue(home.get()) },
+        { QStringLiteral("router"), QVariant::fromValue(router.get()) },
+        { QStringLiteral("technician"), QVariant::fromValue(technician.get()) },
+        { QStringLiteral("branding"), QVariant::fromValue(branding.get()) },
+        { QStringLiteral("database"), QVariant::fromValue(databaseActions.get()) },
         { QStringLiteral("quitGuard"), QVariant::fromValue(quitGuard.get()) } });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
     if (engine.rootObjects().isEmpty())

@@ -3,7 +3,9 @@
 #include <memory>
 
 class AppDatabase;
+class BrandingActions;
 class Clock;
+class DatabaseActions;
 class DatabaseBackupService;
 class FileDialogs;
 class HomeScreenState;
@@ -11,8 +13,11 @@ class PrintService;
 class QuitGuard;
 class QQmlApplicationEngine;
 class RandomSource;
+class Router;
 class SheetLibrary;
 class SheetPhotos;
+class SpreadsheetExportService;
+class TechnicianActions;
 class UnsavedEdits;
 class VelmoraApp;
 class ZovBackupCodec;
@@ -35,9 +40,14 @@ struct AppComposition
     std::shared_ptr<SheetPhotos> photos;
     std::unique_ptr<UnsavedEdits> unsavedEdits;
     std::unique_ptr<QuitGuard> quitGuard;
+    std::unique_ptr<SpreadsheetExportService> spreadsheetExport;
     std::unique_ptr<SheetLibrary> library;
-    // Declared last: the screen goes first.
+    std::unique_ptr<Router> router;
+    // Declared last: the screen and its actions go first.
     std::unique_ptr<HomeScreenState> home;
+    std::unique_ptr<TechnicianActions> technician;
+    std::unique_ptr<BrandingActions> branding;
+    std::unique_ptr<DatabaseActions> databaseActions;
 };
 
 // Fonts, style and application names; call once after the application object exists.

@@ -54,6 +54,9 @@ std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path)
     auto connection = Sqlite::Connection::open(path);
     // Foreign keys are a property of the connection and cannot change inside a transaction.
     connection->exec("PRAGMA foreign_keys = ON");
+    // 16 MiB of pages kept in memory (the default is 2 MiB): enough for the rows of an athlete's
+    // sheets to be read again from memory in an archive of thousands.
+    connection->exec("PRAGMA cache_size = -16384");
     const int version = connection->userVersion();
     if (version != currentVersion) {
         Sqlite::Transaction transaction(*connection, Sqlite::Transaction::Mode::Exclusive);

@@ -19,6 +19,19 @@ bool SheetLibrary::before(const AthleteGroup &a, const AthleteGroup &b) const
     return orderOf(x) < orderOf(y);
 }
 
+int SheetLibrary::find(const std::vector<AthletePtr> &list, const AthletePtr &athlete) const
+{
+    // An athlete just removed has no sheets left to sort it by.
+    if (!athlete->sheets.empty()) {
+        const auto at = std::lower_bound(list.begin(), list.end(), athlete,
+            [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); });
+        if (at != list.end() && *at == athlete)
+            return int(at - list.begin());
+    }
+    const auto anywhere = std::find(list.begin(), list.end(), athlete);
+    return anywhere == list.end() ? -1 : int(anywhere - list.begin());
+}
+
 void SheetLibrary::reset(std::vector<SheetPtr> sheets, std::vector<AthleteGroup> groups)
 {
     m_sheets = std::move(sheets);
@@ -121,9 +134,10 @@ void SheetLibrary::leave(const SheetPtr &sheet, const QString &key)
 
 void SheetLibrary::place(const AthletePtr &athlete)
 {
-    const auto at = std::find(m_athletes.begin(), m_athletes.end(), athlete);
-    if (at == m_athletes.end())
+    const int position = find(m_athletes, athlete);
+    if (position < 0)
         return;
+    const auto at = m_athletes.begin() + position;
     const auto less = [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); };
     // Every other athlete is in order: only this one may have to move, left or right.
     if (at != m_athletes.begin() && less(athlete, *(at - 1))) {

@@ -47,6 +47,10 @@ public:
     bool holds(const SheetPtr &sheet) const { return m_entries.contains(sheet.get()); }
     // The library's order of athletes: a strict order, even between athletes of one name.
     bool before(const AthleteGroup &a, const AthleteGroup &b) const;
+    // Where `athlete` is in `list`, a list in the library's order except perhaps for `athlete`
+    // itself, or -1. Found by its sorting place when that has not changed, which is what a save
+    // of anything but its names leaves, and only otherwise by looking at every row.
+    int find(const std::vector<AthletePtr> &list, const AthletePtr &athlete) const;
 
 signals:
     // Everything was replaced.

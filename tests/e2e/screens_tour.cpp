@@ -1,6 +1,7 @@
 // Walks the window through its screens and saves a picture of each, light and dark,
 // wide and narrow. Run under Xvfb for real rendering:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/tests/e2e/screens_tour /tmp/shots
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
@@ -285,7 +286,7 @@ int main(int argc, char **argv)
         tour.shoot(app, QStringLiteral("08-organization"));
         app.key(Qt::Key_Escape);
 
-        emit app.composition().home->messageRequested(QStringLiteral("Database esportato"));
+        emit app.composition().router->messageRequested(QStringLiteral("Database esportato"));
         tour.shoot(app, QStringLiteral("09-message"));
     }
     {

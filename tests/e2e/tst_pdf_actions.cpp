@@ -1,3 +1,4 @@
+#include "app/router.h"
 #include "e2e_support.h"
 #include "models/athlete_sheet.h"
 #include "platform/file_dialogs.h"
@@ -21,7 +22,7 @@ public:
     OpenEditor()
         : app(storeTechnician)
     {
-        QObject::connect(app.composition().home.get(), &HomeScreenState::messageRequested,
+        QObject::connect(app.composition().router.get(), &Router::messageRequested,
             [this](const QString &text) { messages << text; });
         QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
         app.click(app.find(QStringLiteral("add-sheet-button")));

@@ -2,6 +2,7 @@
 // automatic save and the add button: nothing crashes, the window keeps answering, and what
 // failed is said.
 
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/settings_repository.h"
@@ -65,7 +66,7 @@ public:
     Window()
         : app(storeTechnician)
     {
-        QObject::connect(app.composition().home.get(), &HomeScreenState::messageRequested,
+        QObject::connect(app.composition().router.get(), &Router::messageRequested,
             [this](const QString &text) { messages << text; });
         QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda atleta")); }));
     }

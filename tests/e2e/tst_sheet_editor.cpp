@@ -1,3 +1,4 @@
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
@@ -365,7 +366,7 @@ void SheetEditor::aFailingSaveIsToldOnceAndTheNextSaveStoresEveryEdit()
 {
     OpenEditor e;
     QStringList messages;
-    QObject::connect(e.app.composition().home.get(), &HomeScreenState::messageRequested,
+    QObject::connect(e.app.composition().router.get(), &Router::messageRequested,
         [&](const QString &text) { messages << text; });
     await(e.app.database().run([](Sqlite::Connection &c) { c.exec("PRAGMA query_only = ON"); }));
 

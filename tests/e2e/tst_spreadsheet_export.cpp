@@ -1,7 +1,7 @@
 // The spreadsheet export in the window: a large archive takes seconds to write, and the home
 // screen's progress bar, the one the backup uses, shows how far it has come until it is written.
 #include "e2e_support.h"
-#include "screens/home/home_screen.h"
+#include "screens/home/database_actions.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -41,13 +41,13 @@ void SpreadsheetExportFlow::largeExportShowsItsProgressThenHidesIt()
     // Every value handed to the bar while shown: the polling above can miss the last ones, as
     // the final progress and the outcome often arrive in one turn of the loop.
     std::vector<double> fed;
-    auto *home = qobject_cast<HomeScreenState *>(
-        app.find(QStringLiteral("home-screen"))->property("home").value<QObject *>());
-    QVERIFY(home);
+    auto *actions = qobject_cast<DatabaseActions *>(
+        app.find(QStringLiteral("home-screen"))->property("database").value<QObject *>());
+    QVERIFY(actions);
     const QObject listening; // goes before `fed`, and its connection with it
-    QObject::connect(home, &HomeScreenState::backupProgressChanged, &listening, [&] {
-        if (home->backupProgressShown() && (fed.empty() || fed.back() != home->backupProgress()))
-            fed.push_back(home->backupProgress());
+    QObject::connect(actions, &DatabaseActions::progressChanged, &listening, [&] {
+        if (actions->progressShown() && (fed.empty() || fed.back() != actions->progress()))
+            fed.push_back(actions->progress());
     });
     bool pictured = false;
     app.click(app.find(QStringLiteral("export-spreadsheet-button")));

@@ -1,11 +1,16 @@
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "fakes.h"
 #include "repositories/sheet_repository.h"
 #include "screens/home/athlete_sheet_picker.h"
+#include "screens/home/branding_actions.h"
+#include "screens/home/database_actions.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/technician_actions.h"
 #include "screens/sheet_photo_provider.h"
 #include "services/database_backup_service.h"
+#include "services/spreadsheet_export_service.h"
 #include "services/unsaved_edits.h"
 #include "services/zov_backup_codec.h"
 #include "test_support.h"
@@ -255,9 +260,13 @@ protected:
     ScriptedPrintService printer;
     UnsavedEdits unsavedEdits { *db.database };
     SheetLibrary library;
+    Router router;
     HomeScreenState home { app,
-        HomeServices {
-            *db.database, dialogs, clock, backupService, photos, printer, unsavedEdits, library } };
+        HomeServices { *db.database, dialogs, clock, photos, printer, unsavedEdits, library, router } };
+    TechnicianActions technician { *db.database, home, router };
+    BrandingActions branding { app, dialogs, router };
+    SpreadsheetExportService spreadsheetExport { *db.database, dialogs };
+    DatabaseActions databaseActions { backupService, spreadsheetExport, home, router };
     SheetRepository repository { *db.database };
 
     std::vector<QString> events;
@@ -268,37 +277,36 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&home, &HomeScreenState::editorRequested, [this](SheetEditorState *request) {
+        QObject::connect(&router, &Router::editorRequested, [this](SheetEditorState *request) {
             events.push_back(QStringLiteral("editor ") + request->displayName());
             topPage = request;
         });
-        QObject::connect(&home, &HomeScreenState::pickerRequested, [this](AthleteSheetPickerState *picker) {
+        QObject::connect(&router, &Router::pickerRequested, [this](AthleteSheetPickerState *picker) {
             events.push_back(QStringLiteral("picker ") + picker->title());
             topPage = picker;
         });
-        QObject::connect(
-            &home, &HomeScreenState::confirmationRequested, [this](ConfirmationRequest *request) {
-                events.push_back(request->title() + QLatin1Char(' ') + request->text());
-                request->respond(confirm());
-            });
-        QObject::connect(&home, &HomeScreenState::organizationRequested, [this](TextInputRequest *request) {
+        QObject::connect(&router, &Router::confirmationRequested, [this](ConfirmationRequest *request) {
+            events.push_back(request->title() + QLatin1Char(' ') + request->text());
+            request->respond(confirm());
+        });
+        QObject::connect(&router, &Router::organizationRequested, [this](TextInputRequest *request) {
             const auto answer = organization();
             answer ? request->accept(*answer) : request->dismiss();
         });
-        QObject::connect(&home, &HomeScreenState::closeTopPageRequested, [this] {
+        QObject::connect(&router, &Router::closeTopPageRequested, [this] {
             events.push_back(QStringLiteral("close"));
             if (topPage)
                 topPage->markClosed();
         });
         QObject::connect(
-            &home, &HomeScreenState::messageRequested, [this](const QString &text) { messages << text; });
+            &router, &Router::messageRequested, [this](const QString &text) { messages << text; });
         await(TechnicianRepository(SettingsRepository(*db.database))
                   .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
     }
 
     void start()
     {
-        home.initialize();
+        technician.start();
         ASSERT_TRUE(waitUntil([&] { return !home.loading(); }));
     }
 
@@ -515,13 +523,13 @@ TEST_F(HomeScreenTest, OrganizationIsTrimmedAndCancelKeepsTheName)
 {
     start();
     organization = [] { return QStringLiteral("  Arcieri del Lago "); };
-    await(home.brandingActions().editOrganization());
+    await(branding.changeOrganization());
     EXPECT_EQ(app.title(), u"Velmora - Arcieri del Lago");
     organization = [] { return std::nullopt; };
-    await(home.brandingActions().editOrganization());
+    await(branding.changeOrganization());
     EXPECT_EQ(app.title(), u"Velmora - Arcieri del Lago");
     organization = [] { return QStringLiteral("   "); };
-    await(home.brandingActions().editOrganization());
+    await(branding.changeOrganization());
     EXPECT_EQ(app.title(), u"Velmora");
 }
 
@@ -531,9 +539,9 @@ TEST_F(HomeScreenTest, PickLogoTakesTheBytesAsTheyAreAndACancelKeepsThem)
     // A picture's file, trailing bytes and all: stored as read, not re-encoded.
     const QByteArray logo = smallPng() + "trailing bytes";
     dialogs.openAnswers = { logo, std::nullopt, QByteArray() };
-    await(home.brandingActions().pickLogo());
-    await(home.brandingActions().pickLogo());
-    await(home.brandingActions().pickLogo());
+    await(branding.changeLogo());
+    await(branding.changeLogo());
+    await(branding.changeLogo());
     EXPECT_EQ(app.branding().logoBytes(), logo);
     ASSERT_EQ(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[0].title, QString());
@@ -548,7 +556,7 @@ TEST_F(HomeScreenTest, PickLogoOffersOnlyReadableFormatsAndTakesEachOfThem)
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         supported << QString::fromLatin1(format);
     dialogs.openAnswers = { std::nullopt };
-    await(home.brandingActions().pickLogo());
+    await(branding.changeLogo());
     ASSERT_EQ(dialogs.calls.size(), 1u);
     const QStringList offered = dialogs.calls[0].filter.extensions;
     EXPECT_EQ(dialogs.calls[0].filter.name, u"Immagini");
@@ -570,7 +578,7 @@ TEST_F(HomeScreenTest, PickLogoOffersOnlyReadableFormatsAndTakesEachOfThem)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(picture.save(&buffer, extension.toLatin1().constData())) << extension.toStdString();
         dialogs.openAnswers = { bytes };
-        await(home.brandingActions().pickLogo());
+        await(branding.changeLogo());
         EXPECT_EQ(app.branding().logoBytes(), bytes) << extension.toStdString();
         ++taken;
     }
@@ -584,9 +592,9 @@ TEST_F(HomeScreenTest, PickLogoTellsWhyAChosenFileCouldNotBeRead)
     start();
     const QByteArray logo = smallPng();
     dialogs.openAnswers = { logo };
-    await(home.brandingActions().pickLogo());
+    await(branding.changeLogo());
     dialogs.openFailure = "permesso di lettura negato";
-    await(home.brandingActions().pickLogo());
+    await(branding.changeLogo());
     EXPECT_EQ(app.branding().logoBytes(), logo);
     EXPECT_EQ(messages,
         QStringList { QStringLiteral(
@@ -606,7 +614,7 @@ TEST_F(HomeScreenTest, ALogoAndAPhotoReadOnAnotherThreadAreTaken)
     dialogs.openAnswersFromAnotherThread = true;
 
     dialogs.openAnswers = { picture };
-    await(home.brandingActions().pickLogo());
+    await(branding.changeLogo());
     EXPECT_EQ(app.branding().logoBytes(), picture);
 
     auto done = home.newSheet();
@@ -631,18 +639,18 @@ TEST_F(HomeScreenTest, BackupActionsTellTheOutcome)
 {
     start();
     auto action = [](QFuture<bool> result) { return [result] { return result; }; };
-    EXPECT_TRUE(await(home.databaseActions().runBackupAction(
+    EXPECT_TRUE(await(databaseActions.runBackupAction(
         action(QtFuture::makeReadyFuture(true)), QStringLiteral("Database esportato"))));
-    EXPECT_FALSE(await(home.databaseActions().runBackupAction(
+    EXPECT_FALSE(await(databaseActions.runBackupAction(
         action(QtFuture::makeReadyFuture(false)), QStringLiteral("Database esportato"))));
-    EXPECT_FALSE(await(home.databaseActions().runBackupAction(
-        action(QtFuture::makeExceptionalFuture<bool>(
-            std::make_exception_ptr(std::runtime_error("disco pieno")))),
-        QStringLiteral("Database esportato"))));
+    EXPECT_FALSE(await(
+        databaseActions.runBackupAction(action(QtFuture::makeExceptionalFuture<bool>(
+                                            std::make_exception_ptr(std::runtime_error("disco pieno")))),
+            QStringLiteral("Database esportato"))));
     EXPECT_EQ(messages, (QStringList { "Database esportato", "Operazione non riuscita: disco pieno" }));
 
     // A cancelled export dialog says nothing.
-    await(home.databaseActions().exportDatabase());
+    await(databaseActions.exportBackup());
     EXPECT_EQ(messages.size(), 2);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, u"Esporta database");
@@ -657,7 +665,7 @@ TEST_F(HomeScreenTest, SpreadsheetExportAsksWhereThenWritesAndTellsTheOutcome)
     dialogs.saveTargetAnswers = { std::nullopt, SaveTarget { path, 1 },
         SaveTarget { folder.filePath(QStringLiteral("manca/schede.xlsx")), 0 } };
 
-    await(home.databaseActions().exportSpreadsheet());
+    await(databaseActions.exportSheets());
     EXPECT_TRUE(messages.isEmpty()) << "a cancelled dialog says nothing";
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, u"saveTarget");
@@ -667,13 +675,13 @@ TEST_F(HomeScreenTest, SpreadsheetExportAsksWhereThenWritesAndTellsTheOutcome)
     EXPECT_EQ(dialogs.calls[0].filters[0].extensions, QStringList { "xlsx" });
     EXPECT_EQ(dialogs.calls[0].filters[1].extensions, QStringList { "csv" });
 
-    await(home.databaseActions().exportSpreadsheet());
+    await(databaseActions.exportSheets());
     EXPECT_EQ(messages, QStringList { "Foglio di calcolo esportato" });
     const QList<QByteArray> lines = readFile(path).split('\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].startsWith("s-1,Rossi Mario,"));
 
-    await(home.databaseActions().exportSpreadsheet());
+    await(databaseActions.exportSheets());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith(u"Operazione non riuscita: ")) << messages[1].toStdString();
 }

@@ -1,4 +1,5 @@
 #include "app/quit_guard.h"
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "database/database_path_native.h"
 #include "fakes.h"
@@ -6,9 +7,7 @@
 #include "repositories/technician_repository.h"
 #include "screens/home/home_screen.h"
 #include "screens/sheet_photo_provider.h"
-#include "services/database_backup_service.h"
 #include "services/unsaved_edits.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -31,30 +30,27 @@ struct Home
         : database([support] { return DatabasePath::resolveDatabasePath(support, QString()); })
     {
         unsaved.setRetryInterval(200);
-        QObject::connect(&state, &HomeScreenState::editorRequested,
-            [this](SheetEditorState *editor) { this->editor = editor; });
         QObject::connect(
-            &state, &HomeScreenState::confirmationRequested, [this](ConfirmationRequest *request) {
-                questions << request->title();
-                request->respond(answer);
-            });
+            &router, &Router::editorRequested, [this](SheetEditorState *editor) { this->editor = editor; });
+        QObject::connect(&router, &Router::confirmationRequested, [this](ConfirmationRequest *request) {
+            questions << request->title();
+            request->respond(answer);
+        });
         QObject::connect(
-            &state, &HomeScreenState::messageRequested, [this](const QString &text) { messages << text; });
+            &router, &Router::messageRequested, [this](const QString &text) { messages << text; });
     }
 
     AppDatabase database;
     ScriptedFileDialogs dialogs;
     SteppingClock clock { 1741165200000000 };
-    FixedRandomSource random;
     VelmoraApp app { database };
-    ZovBackupCodec codec { random };
-    DatabaseBackupService backupService { database, codec, dialogs, clock };
     SheetPhotos photos;
     ScriptedPrintService printer;
     UnsavedEdits unsaved { database };
     SheetLibrary library;
+    Router router;
     HomeScreenState state { app,
-        HomeServices { database, dialogs, clock, backupService, photos, printer, unsaved, library } };
+        HomeServices { database, dialogs, clock, photos, printer, unsaved, library, router } };
     QPointer<SheetEditorState> editor;
     bool answer = true;
     QStringList questions;

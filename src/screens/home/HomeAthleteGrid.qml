@@ -8,6 +8,7 @@ Item {
     id: control
 
     required property HomeScreenState home
+    required property DatabaseActions database
     readonly property HomeAthleteGridModel athletes: control.home.athletes
 
     CenteredFlow {
@@ -32,7 +33,7 @@ Item {
             tonal: true
             glyph: Icons.download
             tip: "Importa database"
-            onClicked: control.home.importDatabase()
+            onClicked: control.database.importDatabase()
         }
         AppIconButton {
             id: exportButton
@@ -40,7 +41,7 @@ Item {
             tonal: true
             glyph: Icons.upload
             tip: "Esporta database"
-            onClicked: control.home.exportDatabase()
+            onClicked: control.database.exportDatabase()
         }
         AppIconButton {
             id: spreadsheetButton
@@ -48,7 +49,7 @@ Item {
             tonal: true
             glyph: Icons.tableChart
             tip: "Esporta foglio di calcolo"
-            onClicked: control.home.exportSpreadsheet()
+            onClicked: control.database.exportSpreadsheet()
         }
         AppButton {
             id: addButton

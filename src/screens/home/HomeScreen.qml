@@ -9,6 +9,8 @@ Page {
     id: page
 
     required property HomeScreenState home
+    required property BrandingActions branding
+    required property DatabaseActions database
     // The root's branding title and theme, shown in the bar.
     required property string appTitle
     required property bool darkMode
@@ -66,14 +68,14 @@ Page {
                 variant: "text"
                 glyph: Icons.image
                 text: "Logo"
-                onClicked: page.home.pickLogo()
+                onClicked: page.branding.pickLogo()
             }
             AppButton {
                 objectName: "organization-button"
                 variant: "text"
                 glyph: Icons.business
                 text: "Organizzazione"
-                onClicked: page.home.editOrganization()
+                onClicked: page.branding.editOrganization()
             }
             Item { implicitWidth: 8 }
         }
@@ -85,8 +87,8 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         z: 1
-        visible: page.home.backupProgressShown
-        value: page.home.backupProgress
+        visible: page.database.progressShown
+        value: page.database.progress
         Material.accent: Theme.primary
         Accessible.role: Accessible.ProgressBar
         Accessible.name: "Avanzamento del backup"
@@ -165,6 +167,7 @@ Page {
         active: !page.home.loading && page.home.startFailure === ""
         sourceComponent: HomeAthleteGrid {
             home: page.home
+            database: page.database
         }
     }
 }

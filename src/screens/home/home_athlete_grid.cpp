@@ -224,10 +224,10 @@ void HomeAthleteGridModel::insert(const AthletePtr &athlete)
 
 void HomeAthleteGridModel::remove(const AthletePtr &athlete)
 {
-    const auto at = std::find(m_rows.begin(), m_rows.end(), athlete);
-    if (at == m_rows.end())
+    const int row = m_library.find(m_rows, athlete);
+    if (row < 0)
         return;
-    const int row = int(at - m_rows.begin());
+    const auto at = m_rows.begin() + row;
     beginRemoveRows({}, row, row);
     m_rows.erase(at);
     endRemoveRows();
@@ -236,8 +236,8 @@ void HomeAthleteGridModel::remove(const AthletePtr &athlete)
 
 void HomeAthleteGridModel::update(const AthletePtr &athlete)
 {
-    const auto at = std::find(m_rows.begin(), m_rows.end(), athlete);
-    if (at == m_rows.end()) {
+    const int row = m_library.find(m_rows, athlete);
+    if (row < 0) {
         insert(athlete);
         return;
     }
@@ -245,7 +245,7 @@ void HomeAthleteGridModel::update(const AthletePtr &athlete)
         remove(athlete);
         return;
     }
-    const int row = int(at - m_rows.begin());
+    const auto at = m_rows.begin() + row;
     const int place = placeFor(athlete, row);
     if (place != row) {
         beginMoveRows({}, row, row, {}, place > row ? place + 1 : place);

@@ -1,5 +1,6 @@
 #include "screens/home/home_screen.h"
 
+#include "app/router.h"
 #include "database/app_database.h"
 #include "library/sheet_library.h"
 #include "models/athlete_progress.h"
@@ -20,12 +21,9 @@ HomeScreenState::HomeScreenState(RootSettings &app, HomeServices services, QObje
     : QObject(parent)
     , m_app(app)
     , m_services(services)
+    , m_router(services.router)
     , m_repository(services.database)
-    , m_technicianRepository(SettingsRepository(services.database))
     , m_grid(services.library)
-    , m_technicianActions(*this)
-    , m_brandingActions(*this)
-    , m_databaseActions(*this)
 { }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -101,7 +99,7 @@ QFuture<void> HomeScreenState::offerRecovery()
             request->setCancelLabel(QStringLiteral("Scarta"));
             request->setDismissible(false);
             QFuture<bool> answer = request->answer();
-            emit confirmationRequested(request);
+            emit m_router.confirmationRequested(request);
             return Async::on(this, answer)
                 .then([this, request, sheets = std::move(sheets)](bool restore) -> QFuture<void> {
                     request->deleteLater();
@@ -130,12 +128,12 @@ QFuture<void> HomeScreenState::restoreRecovered(const std::vector<AthleteSheet> 
                 done.waitForFinished();
             } catch (const std::exception &error) {
                 // The file stays for the next start.
-                emit messageRequested(
+                emit m_router.messageRequested(
                     QStringLiteral("Ripristino non riuscito: ") + QString::fromUtf8(error.what()));
                 return QtFuture::makeReadyFuture();
             }
             m_services.unsavedEdits.offerAnswered();
-            emit messageRequested(QStringLiteral("Modifiche ripristinate"));
+            emit m_router.messageRequested(QStringLiteral("Modifiche ripristinate"));
             return load();
         })
         .unwrap();
@@ -183,7 +181,7 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
             } catch (const std::exception &error) {
                 // Nothing was stored and nothing typed yet: the blank sheet is dropped, and the
                 // button works again once the fault is mended.
-                emit messageRequested(QStringLiteral("Creazione della scheda non riuscita: ")
+                emit m_router.messageRequested(QStringLiteral("Creazione della scheda non riuscita: ")
                     + QString::fromUtf8(error.what()));
                 return QtFuture::makeReadyFuture();
             }
@@ -198,19 +196,19 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
     m_services.photos.publish(*sheet);
     auto *editor = new SheetEditorState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
         m_services.printer, m_services.photos, m_services.unsavedEdits, this);
-    connect(editor->pdf(), &PdfActions::messageRequested, this, &HomeScreenState::messageRequested);
+    connect(editor->pdf(), &PdfActions::messageRequested, &m_router, &Router::messageRequested);
     connect(editor, &SheetEditorState::saveRequested, this, [this, sheet] { saveEdited(sheet); });
     const AthletePtr athlete = m_services.library.athlete(sheet->athleteKey());
     editor->setAthleteSheets(athlete ? athlete->sheets : std::vector<SheetPtr> { sheet });
     editor->setCompareWithPrevious(m_app.radarComparison());
     connect(editor, &SheetEditorState::compareWithPreviousChosen, this,
         [this](bool on) { m_app.changeRadarComparison(on); });
-    connect(editor, &SheetEditorState::messageRequested, this, &HomeScreenState::messageRequested);
-    ++m_pagesOpen;
+    connect(editor, &SheetEditorState::messageRequested, &m_router, &Router::messageRequested);
+    m_router.pageOpened();
     QFuture<void> closed = editor->closed();
-    emit editorRequested(editor);
+    emit m_router.editorRequested(editor);
     auto storeOnClosing = [this, sheet, editor] {
-        --m_pagesOpen;
+        m_router.pageClosed();
         editor->deleteLater();
         // Stored once more on closing, changed or not.
         return saveEdited(sheet);
@@ -235,7 +233,7 @@ QFuture<void> HomeScreenState::saveEdited(const SheetPtr &sheet)
             if (m_saveFailureShown)
                 return;
             m_saveFailureShown = true;
-            emit messageRequested(
+            emit m_router.messageRequested(
                 QStringLiteral("Salvataggio non riuscito: ") + QString::fromUtf8(error.what()));
         });
 }
@@ -251,7 +249,7 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
     connect(picker, &AthleteSheetPickerState::deleteSheetRequested, this,
         [this](const SheetPtr &s) { deleteSheets({ s }); });
     connect(picker, &AthleteSheetPickerState::newSheetRequested, this, [this, first] {
-        emit closeTopPageRequested();
+        emit m_router.closeTopPageRequested();
         newSheetFor(first);
     });
     connect(picker, &AthleteSheetPickerState::progressRequested, this,
@@ -261,11 +259,11 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
         if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
             picker->refresh();
     });
-    ++m_pagesOpen;
+    m_router.pageOpened();
     QFuture<void> closed = picker->closed();
-    emit pickerRequested(picker);
+    emit m_router.pickerRequested(picker);
     return Async::on(this, closed).then([this, picker] {
-        --m_pagesOpen;
+        m_router.pageClosed();
         picker->deleteLater();
     });
 }
@@ -280,12 +278,12 @@ QFuture<void> HomeScreenState::openProgress(const std::vector<SheetPtr> &sheets)
     // The page reads what is stored: an editor closed just before has its last save queued
     // ahead of this read on the one database worker.
     auto *progress = new AthleteProgressPageState(m_repository, ids, sheets.front()->displayName(), this);
-    ++m_pagesOpen;
+    m_router.pageOpened();
     QFuture<void> closed = progress->closed();
-    emit progressRequested(progress);
+    emit m_router.progressRequested(progress);
     progress->load();
     return Async::on(this, closed).then([this, progress] {
-        --m_pagesOpen;
+        m_router.pageClosed();
         progress->deleteLater();
     });
 }
@@ -298,7 +296,7 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
         QString::number(list.size()) + QStringLiteral(" schede verranno eliminate definitivamente."),
         QStringLiteral("Elimina"), this);
     QFuture<bool> answer = request->answer();
-    emit confirmationRequested(request);
+    emit m_router.confirmationRequested(request);
     return Async::on(this, answer)
         .then([this, list, single, request](bool yes) -> QFuture<void> {
             request->deleteLater();
@@ -315,8 +313,8 @@ QFuture<void> HomeScreenState::deleteSheets(const std::vector<SheetPtr> &list)
                 chain = chain.then([repository, id = sheet->id()] { return repository.remove(id); }).unwrap();
             }
             return Async::on(this, chain).then([this, single] {
-                if (single && m_pagesOpen > 0)
-                    emit closeTopPageRequested();
+                if (single && m_router.pagesOpen() > 0)
+                    emit m_router.closeTopPageRequested();
             });
         })
         .unwrap();
@@ -329,11 +327,6 @@ void HomeScreenState::failStart(const QString &failure)
     emit loadingChanged();
 }
 
-void HomeScreenState::initialize()
-{
-    m_technicianActions.initialize();
-}
-
 void HomeScreenState::openAthleteAt(int row)
 {
     if (row >= 0 && row < m_grid.count())
@@ -344,31 +337,6 @@ void HomeScreenState::deleteAthleteAt(int row)
 {
     if (row >= 0 && row < m_grid.count())
         deleteSheets(m_grid.group(row).sheets);
-}
-
-void HomeScreenState::editOrganization()
-{
-    m_brandingActions.editOrganization();
-}
-
-void HomeScreenState::pickLogo()
-{
-    m_brandingActions.pickLogo();
-}
-
-void HomeScreenState::importDatabase()
-{
-    m_databaseActions.importDatabase();
-}
-
-void HomeScreenState::exportDatabase()
-{
-    m_databaseActions.exportDatabase();
-}
-
-void HomeScreenState::exportSpreadsheet()
-{
-    m_databaseActions.exportSpreadsheet();
 }
 
 void HomeScreenState::setDarkMode(bool dark)

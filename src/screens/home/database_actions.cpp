@@ -1,5 +1,6 @@
-#include "screens/home/home_database_actions.h"
+#include "screens/home/database_actions.h"
 
+#include "app/router.h"
 #include "platform/async.h"
 #include "screens/home/home_screen.h"
 #include "services/database_backup_service.h"
@@ -19,44 +20,39 @@ constexpr qint64 judgedAfterMs = 150;
 
 } // namespace
 
-HomeDatabaseActions::HomeDatabaseActions(HomeScreenState &home)
-    : m_home(home)
+DatabaseActions::DatabaseActions(DatabaseBackupService &backup, SpreadsheetExportService &spreadsheet,
+    HomeScreenState &sheets, Router &router, QObject *parent)
+    : QObject(parent)
+    , m_backup(backup)
+    , m_spreadsheet(spreadsheet)
+    , m_sheets(sheets)
+    , m_router(router)
 { }
 
-QFuture<void> HomeDatabaseActions::exportDatabase()
+QFuture<void> DatabaseActions::exportBackup()
 {
-    HomeScreenState *home = &m_home;
-    return runBackupAction([home] { return home->m_services.backupService.exportDatabase(); },
-        QStringLiteral("Database esportato"))
+    return runBackupAction([this] { return m_backup.exportDatabase(); }, QStringLiteral("Database esportato"))
         .then([](bool) {});
 }
 
-QFuture<void> HomeDatabaseActions::importDatabase()
+QFuture<void> DatabaseActions::importBackup()
 {
-    HomeScreenState *home = &m_home;
-    return runBackupAction([home] { return home->m_services.backupService.importDatabase(); },
-        QStringLiteral("Database importato"))
-        // The action's outcome arrives on the screen's thread, and only while the screen lives.
-        .then([home](bool imported) { return imported ? home->load() : QtFuture::makeReadyFuture(); })
+    return runBackupAction([this] { return m_backup.importDatabase(); }, QStringLiteral("Database importato"))
+        // The action's outcome arrives on this object's thread, and only while it lives.
+        .then([this](bool imported) { return imported ? m_sheets.load() : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
-QFuture<void> HomeDatabaseActions::exportSpreadsheet()
+QFuture<void> DatabaseActions::exportSheets()
 {
-    HomeScreenState *home = &m_home;
     return runBackupAction(
-        [home] {
-            return SpreadsheetExportService(home->m_services.database, home->m_services.fileDialogs)
-                .exportSheets();
-        },
-        QStringLiteral("Foglio di calcolo esportato"))
+        [this] { return m_spreadsheet.exportSheets(); }, QStringLiteral("Foglio di calcolo esportato"))
         .then([](bool) {});
 }
 
-QFuture<bool> HomeDatabaseActions::runBackupAction(
+QFuture<bool> DatabaseActions::runBackupAction(
     const std::function<QFuture<bool>()> &action, const QString &successMessage)
 {
-    HomeScreenState *home = &m_home;
     QFuture<bool> started;
     try {
         started = action();
@@ -65,28 +61,28 @@ QFuture<bool> HomeDatabaseActions::runBackupAction(
     }
     followProgress(started);
     // One continuation takes every outcome: onFailed() after a cancelled QFuture<bool> (the
-    // screen closed meanwhile) would read a result that is not there.
-    return Async::on(home, started).then([home, successMessage](QFuture<bool> outcome) {
+    // app closing meanwhile) would read a result that is not there.
+    return Async::on(this, started).then([this, successMessage](QFuture<bool> outcome) {
         try {
             const bool done = outcome.result();
             if (done)
-                emit home->messageRequested(successMessage);
+                emit m_router.messageRequested(successMessage);
             return done;
         } catch (const std::exception &error) {
-            emit home->messageRequested(
+            emit m_router.messageRequested(
                 QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
         } catch (...) {
-            emit home->messageRequested(QStringLiteral("Operazione non riuscita: errore sconosciuto"));
+            emit m_router.messageRequested(QStringLiteral("Operazione non riuscita: errore sconosciuto"));
         }
         return false;
     });
 }
 
-void HomeDatabaseActions::followProgress(const QFuture<bool> &action)
+void DatabaseActions::followProgress(const QFuture<bool> &action)
 {
     if (action.isFinished())
         return;
-    auto *watcher = new QFutureWatcher<bool>(&m_home);
+    auto *watcher = new QFutureWatcher<bool>(this);
     auto *deadline = new QTimer(watcher);
     deadline->setSingleShot(true);
     deadline->setInterval(int(noticeableMs));
@@ -121,11 +117,11 @@ void HomeDatabaseActions::followProgress(const QFuture<bool> &action)
     watcher->setFuture(action);
 }
 
-void HomeDatabaseActions::setProgress(double progress, bool shown)
+void DatabaseActions::setProgress(double progress, bool shown)
 {
     if (progress == m_progress && shown == m_progressShown)
         return;
     m_progress = progress;
     m_progressShown = shown;
-    emit m_home.backupProgressChanged();
+    emit progressChanged();
 }

@@ -1,0 +1,7 @@
+#include "app/router.h"
+
+Router::Router(QObject *parent)
+    : QObject(parent)
+{ }
+
+Router::~Router() = default;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "repositories/technician_repository.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AppDatabase;
+class HomeScreenState;
+class Router;
+
+// The start-up sequence: the technician who signs new sheets is read, asked for when missing,
+// then the list loads.
+class TechnicianActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
+
+public:
+    TechnicianActions(
+        AppDatabase &database, HomeScreenState &sheets, Router &router, QObject *parent = nullptr);
+
+    QFuture<void> start();
+
+    // Entry point for QML, once the home screen is shown.
+    Q_INVOKABLE void initialize() { start(); }
+
+private:
+    // Loads the list; then, unless a failed save has already said why, tells the coach when
+    // nothing can be stored, before the first edit is lost to it.
+    QFuture<void> loadList(bool checkWrites);
+
+    AppDatabase &m_database;
+    TechnicianRepository m_repository;
+    HomeScreenState &m_sheets;
+    Router &m_router;
+};
