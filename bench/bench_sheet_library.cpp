@@ -1,10 +1,15 @@
 #include "bench_sheets.h"
+#include "database/app_database.h"
 #include "library/sheet_library.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/sheet_photo_provider.h"
+#include "services/unsaved_edits.h"
 
+#include <QEventLoop>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -26,11 +31,14 @@ double threadSeconds()
 }
 
 // What the window's thread holds after loading `count` sheets: the library, its photos, the
-// grid over it and, open on the saved sheet's athlete, the picker.
+// grid over it and, open on the saved sheet's athlete, the picker; and the list of unsaved
+// edits, which hands each save to the database worker.
 struct Loaded
 {
     explicit Loaded(int count)
         : sheets(BenchSheets::makeSheets(count, athletesPerSheets(count)))
+        , database([path = folder.filePath(QStringLiteral("velmora.sqlite"))] { return path; })
+        , unsaved(database)
         , grid(library)
     {
         photos.publish(sheets);
@@ -42,19 +50,32 @@ struct Loaded
             if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
                 picker->refresh();
         });
+        save(0); // opens the database
     }
 
-    // One autosave once the database has stored it: what the window's thread does then.
+    // One autosave as the home screen makes it once the editor asks: the sheet handed to the
+    // worker through the list of unsaved edits, then, back on this thread, its photo published
+    // again and the library told. Returns this thread's CPU time for it; the worker's is not
+    // counted, nor the wait for it.
     double save(int round)
     {
         saved->setField(QStringLiteral("societa"), QStringLiteral("Club %1").arg(round % 2), clock);
         const double start = threadSeconds();
-        photos.publish(*saved);
-        library.changed(saved);
+        QEventLoop loop;
+        Async::on(&loop, unsaved.store(saved))
+            .then([this] {
+                photos.publish(*saved);
+                library.changed(saved);
+            })
+            .then(&loop, [&loop] { loop.quit(); });
+        loop.exec();
         return threadSeconds() - start;
     }
 
+    QTemporaryDir folder;
     std::vector<SheetPtr> sheets;
+    AppDatabase database;
+    UnsavedEdits unsaved;
     SheetLibrary library;
     SheetPhotos photos;
     HomeAthleteGridModel grid;
@@ -65,8 +86,7 @@ struct Loaded
 
 // The window thread's work for one autosave with N sheets loaded, against the same with one
 // sheet, the two measured by turns, 50 saves an iteration; ratio = N sheets / one sheet (the figure
-// to hold at 1.2 or less). The fixed costs of a save (handing the sheet to the database worker,
-// the continuation back) are left out of both sides, which only makes the ratio stricter.
+// to hold at 1.2 or less).
 void BM_AutosaveWindowThread(benchmark::State &state)
 {
     Loaded one(1);
