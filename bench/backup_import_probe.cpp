@@ -14,6 +14,7 @@
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/process_memory.h"
 #include "platform/random_source.h"
 #include "services/backup_payload.h"
 #include "services/database_backup_service.h"
@@ -34,18 +35,6 @@ namespace {
 constexpr int athleteCount = 3000;
 constexpr int chunkSheets = 1000;
 constexpr double mb = 1024.0 * 1024.0;
-
-std::size_t statusBytes(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').front().toULongLong() * 1024;
-    }
-    return 0;
-}
 
 class DiskFileDialogs final : public FileDialogs
 {
@@ -134,18 +123,15 @@ int import(const QString &path)
     DatabaseBackupService service(database, codec, dialogs, clock);
 
     malloc_trim(0);
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5"); // resets the resident high-water mark
-    clearRefs.close();
-    const std::size_t idle = statusBytes("VmRSS:");
+    ProcessMemory::resetPeak();
+    const std::size_t idle = ProcessMemory::statusBytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     QFuture<bool> imported = service.importDatabase();
     imported.waitForFinished();
     const bool done = imported.result();
     const double seconds = double(timer.elapsed()) / 1000.0;
-    const double peak = double(statusBytes("VmHWM:")) - double(idle);
+    const double peak = double(ProcessMemory::statusBytes("VmHWM:")) - double(idle);
     const double size = double(QFile(path).size());
     std::printf("%s: imported=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
         qPrintable(path), int(done), seconds, size / mb, peak / mb, peak / size);
@@ -210,9 +196,9 @@ int exportSteps(const QString &path)
     const qint64 rowsRead = marks.size() >= 2 ? marks[marks.size() - 2].second : 0;
     std::printf("%s: rows read and encoded in %lld ms, text written in %lld ms, sealed in %lld ms "
                 "(%.0f%% / %.0f%% / %.0f%%); %.1f MB\n",
-        qPrintable(path), rowsRead, written - rowsRead, sealed - written, 100.0 * double(rowsRead) / double(sealed),
-        100.0 * double(written - rowsRead) / double(sealed), 100.0 * double(sealed - written) / double(sealed),
-        double(file.size()) / mb);
+        qPrintable(path), rowsRead, written - rowsRead, sealed - written,
+        100.0 * double(rowsRead) / double(sealed), 100.0 * double(written - rowsRead) / double(sealed),
+        100.0 * double(sealed - written) / double(sealed), double(file.size()) / mb);
     return 0;
 }
 

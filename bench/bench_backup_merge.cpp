@@ -1,5 +1,6 @@
 #include "bench_sheets.h"
 #include "platform/clock.h"
+#include "platform/process_memory.h"
 #include "services/backup_payload.h"
 #include "services/database_backup_service.h"
 
@@ -185,19 +186,6 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// A value of /proc/self/status, in bytes.
-std::size_t statusBytes(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').front().toULongLong() * 1024;
-    }
-    return 0;
-}
-
 // The highest heapInUse() seen while it lives, sampled every 200 µs on a thread of its own.
 class HeapPeak
 {
@@ -246,16 +234,13 @@ void BM_MergeBackupMemory(benchmark::State &state)
 
         EmptyDatabase target;
         malloc_trim(0);
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (clearRefs.open(QIODevice::WriteOnly))
-            clearRefs.write("5"); // resets the resident high-water mark
-        clearRefs.close();
-        const std::size_t rssBefore = statusBytes("VmRSS:");
+        ProcessMemory::resetPeak();
+        const std::size_t rssBefore = ProcessMemory::statusBytes("VmRSS:");
         const std::size_t heapBefore = heapInUse();
         HeapPeak peak;
         benchmark::DoNotOptimize(DatabaseBackupService::mergeBackup(*target.connection, *b.payload, clock));
         heapBytes = double(peak.stop()) - double(heapBefore);
-        rssBytes = double(statusBytes("VmHWM:")) - double(rssBefore);
+        rssBytes = double(ProcessMemory::statusBytes("VmHWM:")) - double(rssBefore);
     }
     const double payload = double(b.payloadBytes.size());
     constexpr double mb = 1024.0 * 1024.0;

@@ -5,6 +5,7 @@
 #include "database/sqlite.h"
 #include "models/athlete_sheet.h"
 #include "models/utf8.h"
+#include "platform/action_promise.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/thread_handover.h"
@@ -220,17 +221,11 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     // The import's future is settled here and nowhere else, by whichever step ends it: with
     // false when no file is chosen, true once merged, or the failure. A future left with
     // neither result nor failure would give the caller nothing to tell the user.
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    const QFuture<bool> imported = promise->future();
-    const auto settle = [promise](std::optional<bool> outcome, std::exception_ptr failure) {
-        if (failure)
-            promise->setException(failure);
-        else if (outcome)
-            promise->addResult(*outcome);
-        HandOver::finish(*promise);
-    };
-    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
+    const ActionPromise action;
+    const std::shared_ptr<QPromise<bool>> &promise = action.shared();
+    const QFuture<bool> imported = action.future();
+    const auto settle = action.settler();
+    const auto report = action.reporter(progressMaximum);
 
     AppDatabase *database = &m_database;
     // A copy, since the work may outlast the screens that own the codec when the app closes

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "models/local_date_time.h"
+#include "platform/action_promise.h"
 #include "platform/thread_handover.h"
 #include "repositories/sheet_repository.h"
 #include "services/sheet_table.h"
@@ -245,17 +246,11 @@ QFuture<bool> SpreadsheetExportService::exportSheets()
 {
     // The export's future is settled by whichever step ends it, like the backup's: false when no
     // file is chosen, true once written, or the failure.
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    const QFuture<bool> exported = promise->future();
-    const auto settle = [promise](std::optional<bool> outcome, std::exception_ptr failure) {
-        if (failure)
-            promise->setException(failure);
-        else if (outcome)
-            promise->addResult(*outcome);
-        HandOver::finish(*promise);
-    };
-    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
+    const ActionPromise action;
+    const std::shared_ptr<QPromise<bool>> &promise = action.shared();
+    const QFuture<bool> exported = action.future();
+    const auto settle = action.settler();
+    const auto report = action.reporter(progressMaximum);
 
     AppDatabase *database = &m_database;
     m_fileDialogs

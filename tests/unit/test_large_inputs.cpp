@@ -1,5 +1,6 @@
 #include "fakes.h"
 #include "platform/clock.h"
+#include "platform/process_memory.h"
 #include "report/report_builder.h"
 #include "repositories/sheet_repository.h"
 #include "services/database_backup_service.h"
@@ -51,24 +52,6 @@ struct Installation
                 "SELECT id, length(photo), hex(substr(photo, 1, 16)) FROM athlete_sheets ORDER BY id"));
     }
 };
-
-// The process's resident memory (kB): now, and its peak since the last reset.
-qint64 memoryKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 } // namespace
 
@@ -129,8 +112,8 @@ TEST(LargeInputs, ATwoHundredMegabyteBackupRoundTrips)
     Installation target;
     await(target.db.database->connection());
     target.dialogs.openAnswers.push_back(file);
-    const qint64 idleKb = memoryKb("VmRSS:");
-    resetPeakMemory();
+    const qint64 idleKb = qint64(ProcessMemory::statusBytes("VmRSS:") / 1024);
+    ProcessMemory::resetPeak();
     QElapsedTimer clock;
     clock.start();
     QFuture<bool> imported = target.service.importDatabase();
@@ -139,7 +122,7 @@ TEST(LargeInputs, ATwoHundredMegabyteBackupRoundTrips)
     // Far longer than await()'s own limit: a loaded machine takes its time over 200 MB.
     ASSERT_TRUE(waitUntil([&] { return imported.isFinished(); }, 600'000));
     ASSERT_TRUE(imported.result());
-    const qint64 peakKb = memoryKb("VmHWM:");
+    const qint64 peakKb = qint64(ProcessMemory::statusBytes("VmHWM:") / 1024);
     std::printf(
         "import of a %.0f MB backup: %lld ms in all, %lld ms on the calling thread, peak %.0f MB above "
         "the idle process\n",
