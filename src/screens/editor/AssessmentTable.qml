@@ -19,13 +19,13 @@ Column {
 
     objectName: "assessment-table-" + control.section
 
-    SectionHeader {
+    AssessmentTitleBand {
         width: control.width
         title: control.info.heading
         subtitle: control.info.subHeading
     }
     Item { width: 1; height: 12 }
-    ColumnHeaders {
+    AssessmentColumnHeadings {
         visible: !control.compact
         width: control.width
     }
@@ -153,13 +153,13 @@ Column {
     }
     Component {
         id: performanceExtras
-        PerformanceExtras {
+        PerformanceIndicators {
             editor: control.editor
         }
     }
     Component {
         id: mentalExtras
-        MentalExtras {
+        MentalCompetitionProfile {
             editor: control.editor
         }
     }

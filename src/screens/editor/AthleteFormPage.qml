@@ -100,7 +100,7 @@ Page {
             Layout.fillHeight: true
             spacing: 0
 
-            Header {
+            LogoDateSeasonBand {
                 Layout.fillWidth: true
                 editor: page.editor
             }
@@ -131,7 +131,7 @@ Page {
 
     Component {
         id: anagrafica
-        Anagrafica { editor: page.editor }
+        IdentitySection { editor: page.editor }
     }
     Component {
         id: fundamentals

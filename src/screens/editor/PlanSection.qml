@@ -10,13 +10,13 @@ Column {
 
     objectName: "section-piano"
 
-    Bar {
+    SectionTitleBand {
         width: control.width
         title: control.section.heading
         subtitle: control.section.subHeading
     }
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupPriorities
     }
@@ -73,7 +73,7 @@ Column {
         }
     }
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupSmart
     }
@@ -82,7 +82,7 @@ Column {
         spacing: 8
         Repeater {
             model: SheetFormContent.smartRows
-            FiveFields {
+            FieldRowCard {
                 required property var modelData
                 width: control.width
                 editor: control.editor
@@ -91,7 +91,7 @@ Column {
         }
     }
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupVerifications
     }
@@ -100,7 +100,7 @@ Column {
         spacing: 8
         Repeater {
             model: SheetFormContent.verificationRows
-            FiveFields {
+            FieldRowCard {
                 required property var modelData
                 objectName: "verification-card-" + modelData.number
                 width: control.width

@@ -7,7 +7,7 @@ Column {
 
     required property SheetEditorState editor
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupIndicators
     }

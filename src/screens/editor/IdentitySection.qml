@@ -11,7 +11,7 @@ Column {
 
     objectName: "section-anagrafica"
 
-    Bar {
+    SectionTitleBand {
         width: control.width
         title: control.section.heading
         subtitle: control.section.subHeading
@@ -48,7 +48,7 @@ Column {
         }
     }
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupSportsProfile
     }
@@ -98,7 +98,7 @@ Column {
         }
     }
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupEquipment
     }

@@ -9,7 +9,7 @@ Column {
 
     spacing: 8
 
-    Sub {
+    GroupHeading {
         width: control.width
         title: SheetFormContent.groupMentalProfile
     }
