@@ -160,8 +160,10 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
     // Timed generously: the machine may be busy with other large tests; the stalls are what
     // is measured.
     QVERIFY2(w.app.waitFor([&] { return w.app.composition().app->branding().logoBytes() == logo; }, 60000),
-        qPrintable(QStringLiteral("dialogs opened: %1; messages: %2")
+        qPrintable(QStringLiteral("dialogs opened: %1; answers left: %2; a logo set: %3; messages: %4")
                        .arg(w.app.dialogs.calls.size())
+                       .arg(w.app.dialogs.openAnswers.size())
+                       .arg(w.app.composition().app->branding().logoBytes() ? "yes" : "no")
                        .arg(w.messages.join(QStringLiteral(" | ")))));
     QTest::qWait(1500);
     phase("storing a 20 MB logo");
