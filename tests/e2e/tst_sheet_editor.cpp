@@ -106,6 +106,14 @@ public:
         QVERIFY(app.waitFor([&] { return editor->sectionIndex() == index; }));
     }
 
+    // No save is asked for within `ms` (longer than the autosave's pause): waits on the signal,
+    // and fails as soon as one comes.
+    bool noSaveWithin(int ms = 600) const
+    {
+        QSignalSpy spy(editor, &SheetEditorState::saveRequested);
+        return !spy.wait(ms);
+    }
+
     QString stored(const QString &key) const
     {
         const QStringList rows = query(app.databasePath(),
@@ -164,7 +172,7 @@ void SheetEditor::typingSavesOnceAfterThePause()
     const qint64 delay = e.saves.first() - lastKey;
     // Never early (the clocks count whole milliseconds); late only by what a loaded machine adds.
     QVERIFY2(delay >= 449 && delay < 1500, qPrintable(QString::number(delay)));
-    QTest::qWait(600);
+    QVERIFY(e.noSaveWithin());
     QCOMPARE(e.saves.size(), 1);
     QVERIFY(e.app.waitFor([&] { return e.stored(QStringLiteral("cognome")) == u"Bianchiniè"; }));
     // The bar follows the display name as it is typed.
@@ -184,8 +192,7 @@ void SheetEditor::salvaSavesAtOnceAndTheTimerStillSaves()
     // Ctrl+S is "Salva".
     QTest::keyClick(e.app.window(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(e.saves.size(), 3);
-    QTest::qWait(600);
-    QCOMPARE(e.saves.size(), 3);
+    QVERIFY(e.noSaveWithin());
 }
 
 void SheetEditor::closingRightAfterAnEditStillStoresIt()
@@ -206,7 +213,7 @@ void SheetEditor::switchingSectionsNeitherSavesNorTouchesTheSheet()
     for (int index : { 1, 2, 3, 4, 0 })
         e.showSection(index);
     QVERIFY(e.app.find(QStringLiteral("cognome")));
-    QTest::qWait(600);
+    QVERIFY(e.noSaveWithin());
     QCOMPARE(e.saves.size(), 0);
     QCOMPARE(e.sheet->updatedAt(), updated);
     QVERIFY(e.sheet->fields() == fields);
@@ -219,7 +226,7 @@ void SheetEditor::photoDialog()
     e.app.dialogs.openAnswers = { std::nullopt };
     e.app.click(e.app.find(QStringLiteral("athlete-photo")));
     QVERIFY(e.app.waitFor([&] { return e.app.dialogs.calls.size() == 1; }));
-    QTest::qWait(600);
+    QVERIFY(e.noSaveWithin());
     QVERIFY(!e.sheet->photoBytes());
     QCOMPARE(e.sheet->updatedAt(), updated);
     QCOMPARE(e.saves.size(), 0);
@@ -263,7 +270,7 @@ void SheetEditor::photoDialog()
             == u"Foto non cambiata: impossibile leggere il file scelto (il file non esiste più)";
     }));
     QCOMPARE(*e.sheet->photoBytes(), first);
-    QTest::qWait(600);
+    QVERIFY(e.noSaveWithin());
     QCOMPARE(int(e.saves.size()), savesBefore);
     // Each choice offered is a picture this machine reads.
     for (const QString &extension : e.app.dialogs.calls.back().filter.extensions)
@@ -280,7 +287,7 @@ void SheetEditor::dateDialog()
     e.app.click(e.app.find(QStringLiteral("date-picker-day-5")));
     e.app.click(e.app.find(QStringLiteral("date-picker-cancel")));
     QVERIFY(e.app.waitFor([&] { return !e.app.find(QStringLiteral("date-picker")); }));
-    QTest::qWait(600);
+    QVERIFY(e.noSaveWithin());
     QCOMPARE(e.sheet->text(u"dataScheda"), date);
     QCOMPARE(e.sheet->updatedAt(), updated);
     QCOMPARE(e.saves.size(), 0);
