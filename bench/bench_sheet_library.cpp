@@ -45,11 +45,8 @@ struct Loaded
         library.reset(sheets, HomeAthleteGrid::visibleAthletes(sheets, QString()));
         saved = sheets[sheets.size() / 2];
         picker = std::make_unique<AthleteSheetPickerState>(library.athlete(saved->athleteKey())->sheets);
-        QObject::connect(&library, &SheetLibrary::sheetChanged, picker.get(), [this](const SheetPtr &sheet) {
-            const std::vector<SheetPtr> &shown = picker->sheets();
-            if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
-                picker->refresh();
-        });
+        QObject::connect(
+            &library, &SheetLibrary::sheetChanged, picker.get(), &AthleteSheetPickerState::sheetChanged);
         save(0); // opens the database
     }
 

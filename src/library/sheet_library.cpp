@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+int compareAthletesBySurname(const AthleteSheet &a, const AthleteSheet &b)
+{
+    // QString::compare without a locale compares UTF-16 code units.
+    if (const int bySurname = a.sortSurname().compare(b.sortSurname()))
+        return bySurname;
+    return a.sortFirstName().compare(b.sortFirstName());
+}
+
 SheetLibrary::SheetLibrary(QObject *parent)
     : QObject(parent)
 { }
@@ -12,10 +20,8 @@ bool SheetLibrary::before(const AthleteGroup &a, const AthleteGroup &b) const
 {
     const AthleteSheet &x = a.representative();
     const AthleteSheet &y = b.representative();
-    if (const int bySurname = x.sortSurname().compare(y.sortSurname()))
-        return bySurname < 0;
-    if (const int byFirstName = x.sortFirstName().compare(y.sortFirstName()))
-        return byFirstName < 0;
+    if (const int byName = compareAthletesBySurname(x, y))
+        return byName < 0;
     return orderOf(x) < orderOf(y);
 }
 
@@ -23,8 +29,7 @@ int SheetLibrary::find(const std::vector<AthletePtr> &list, const AthletePtr &at
 {
     // An athlete just removed has no sheets left to sort it by.
     if (!athlete->sheets.empty()) {
-        const auto at = std::lower_bound(list.begin(), list.end(), athlete,
-            [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); });
+        const auto at = std::lower_bound(list.begin(), list.end(), athlete, order());
         if (at != list.end() && *at == athlete)
             return int(at - list.begin());
     }
@@ -56,10 +61,10 @@ void SheetLibrary::add(SheetPtr sheet)
 {
     if (holds(sheet))
         return;
-    const quint64 order = m_nextOrder++;
+    const quint64 sequence = m_nextOrder++;
     m_sheets.push_back(sheet);
-    m_entries.insert(sheet.get(), Entry { order, sheet->athleteKey() });
-    join(sheet, order);
+    m_entries.insert(sheet.get(), Entry { sequence, sheet->athleteKey() });
+    join(sheet, sequence);
     emit sheetChanged(sheet);
 }
 
@@ -87,18 +92,18 @@ void SheetLibrary::changed(SheetPtr sheet)
         emit athleteChanged(athlete);
     } else {
         const QString before = std::exchange(entry->key, key);
-        const quint64 order = entry->order;
+        const quint64 sequence = entry->order;
         leave(sheet, before);
-        join(sheet, order);
+        join(sheet, sequence);
     }
     emit sheetChanged(sheet);
 }
 
-void SheetLibrary::join(const SheetPtr &sheet, quint64 order)
+void SheetLibrary::join(const SheetPtr &sheet, quint64 sequence)
 {
     if (const AthletePtr athlete = m_byKey.value(sheet->athleteKey())) {
         std::vector<SheetPtr> &sheets = athlete->sheets;
-        sheets.insert(std::upper_bound(sheets.begin(), sheets.end(), order,
+        sheets.insert(std::upper_bound(sheets.begin(), sheets.end(), sequence,
                           [this](quint64 o, const SheetPtr &other) { return o < orderOf(*other); }),
             sheet);
         if (sheets.front() == sheet)
@@ -108,9 +113,7 @@ void SheetLibrary::join(const SheetPtr &sheet, quint64 order)
     }
     auto athlete = std::make_shared<AthleteGroup>(AthleteGroup { { sheet } });
     m_byKey.insert(sheet->athleteKey(), athlete);
-    m_athletes.insert(std::lower_bound(m_athletes.begin(), m_athletes.end(), athlete,
-                          [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); }),
-        athlete);
+    m_athletes.insert(std::lower_bound(m_athletes.begin(), m_athletes.end(), athlete, order()), athlete);
     emit athleteInserted(athlete);
 }
 
@@ -138,7 +141,7 @@ void SheetLibrary::place(const AthletePtr &athlete)
     if (position < 0)
         return;
     const auto at = m_athletes.begin() + position;
-    const auto less = [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); };
+    const auto less = order();
     // Every other athlete is in order: only this one may have to move, left or right.
     if (at != m_athletes.begin() && less(athlete, *(at - 1))) {
         const auto to = std::upper_bound(m_athletes.begin(), at, athlete, less);

@@ -17,6 +17,9 @@ struct AthleteGroup
 };
 using AthletePtr = std::shared_ptr<AthleteGroup>;
 
+// Trimmed, lower-cased surnames compared by UTF-16 code units, then first names likewise.
+int compareAthletesBySurname(const AthleteSheet &a, const AthleteSheet &b);
+
 // Every sheet in memory, grouped by athlete, the athletes sorted by surname then first name
 // (the athlete seen first before another of the same name). The screens are views of it: it
 // applies each change it is told of to that sheet and its athlete alone and says so, so that
@@ -47,6 +50,11 @@ public:
     bool holds(const SheetPtr &sheet) const { return m_entries.contains(sheet.get()); }
     // The library's order of athletes: a strict order, even between athletes of one name.
     bool before(const AthleteGroup &a, const AthleteGroup &b) const;
+    // The same order as a comparison of athletes, for the standard algorithms.
+    auto order() const
+    {
+        return [this](const AthletePtr &a, const AthletePtr &b) { return before(*a, *b); };
+    }
     // Where `athlete` is in `list`, a list in the library's order except perhaps for `athlete`
     // itself, or -1. Found by its sorting place when that has not changed, which is what a save
     // of anything but its names leaves, and only otherwise by looking at every row.
@@ -69,7 +77,7 @@ private:
     };
     quint64 orderOf(const AthleteSheet &sheet) const { return m_entries.value(&sheet).order; }
     // Puts `sheet` into its athlete's group by its order, making the athlete if new.
-    void join(const SheetPtr &sheet, quint64 order);
+    void join(const SheetPtr &sheet, quint64 sequence);
     // Takes `sheet` out of the group of `key`, removing the athlete when it was the last.
     void leave(const SheetPtr &sheet, const QString &key);
     // Moves the athlete to its sorted place after its representative changed.

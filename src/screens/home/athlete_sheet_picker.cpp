@@ -174,6 +174,12 @@ void AthleteSheetPickerState::refresh()
     emit changed();
 }
 
+void AthleteSheetPickerState::sheetChanged(const SheetPtr &sheet)
+{
+    if (std::find(m_sheets.begin(), m_sheets.end(), sheet) != m_sheets.end())
+        refresh();
+}
+
 void AthleteSheetPickerState::openSheet(int index)
 {
     if (index >= 0 && index < int(m_sheets.size()))

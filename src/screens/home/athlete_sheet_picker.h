@@ -118,6 +118,8 @@ public:
     Q_INVOKABLE void showProgress();
     // The sheets may have been edited: show their current dates and seasons.
     void refresh();
+    // Refreshes when `sheet` is one of the page's sheets.
+    void sheetChanged(const SheetPtr &sheet);
 
 signals:
     void changed();

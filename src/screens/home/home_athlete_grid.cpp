@@ -132,14 +132,6 @@ std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, c
     return groups;
 }
 
-int compareAthletesBySurname(const AthleteSheet &a, const AthleteSheet &b)
-{
-    // QString::compare without a locale compares UTF-16 code units.
-    if (const int bySurname = a.sortSurname().compare(b.sortSurname()))
-        return bySurname;
-    return a.sortFirstName().compare(b.sortFirstName());
-}
-
 int columnCount(double width)
 {
     return width > 0 ? std::clamp(int(std::floor(width / 230)), 1, 6) : 1;
@@ -199,7 +191,7 @@ void HomeAthleteGridModel::rebuild()
 
 int HomeAthleteGridModel::placeFor(const AthletePtr &athlete, int skip) const
 {
-    const auto less = [this](const AthletePtr &a, const AthletePtr &b) { return m_library.before(*a, *b); };
+    const auto less = m_library.order();
     const auto begin = m_rows.begin();
     const auto end = m_rows.end();
     if (skip < 0)

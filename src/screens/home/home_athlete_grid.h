@@ -14,9 +14,6 @@ namespace HomeAthleteGrid {
 // athletes of one name in the order they first appear.
 std::vector<AthleteGroup> visibleAthletes(const std::vector<SheetPtr> &sheets, const QString &query);
 
-// Trimmed, lower-cased surnames compared by UTF-16 code units, then first names likewise.
-int compareAthletesBySurname(const AthleteSheet &a, const AthleteSheet &b);
-
 // The whole part of width / 230, kept within 1 to 6.
 int columnCount(double width);
 

@@ -254,11 +254,7 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
     });
     connect(picker, &AthleteSheetPickerState::progressRequested, this,
         [this, picker] { openProgress(picker->sheets()); });
-    connect(&m_services.library, &SheetLibrary::sheetChanged, picker, [picker](const SheetPtr &sheet) {
-        const std::vector<SheetPtr> &shown = picker->sheets();
-        if (std::find(shown.begin(), shown.end(), sheet) != shown.end())
-            picker->refresh();
-    });
+    connect(&m_services.library, &SheetLibrary::sheetChanged, picker, &AthleteSheetPickerState::sheetChanged);
     m_router.pageOpened();
     QFuture<void> closed = picker->closed();
     emit m_router.pickerRequested(picker);
