@@ -65,4 +65,27 @@ template<typename T> QFuture<T> on(QObject *context, const QFuture<T> &future)
     return relayed;
 }
 
+// `work()` on the global thread pool, as a future. Unlike QtConcurrent::run, which wraps every
+// exception that is not a QException, the future fails with the very exception thrown, so its
+// message reaches the user unchanged. The app waits for the pool before it quits.
+template<typename Work> auto run(Work work) -> QFuture<std::invoke_result_t<Work &>>
+{
+    using Result = std::invoke_result_t<Work &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    HandOver::startOnPool([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        HandOver::finish(*promise);
+    });
+    return future;
+}
+
 } // namespace Async

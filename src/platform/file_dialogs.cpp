@@ -1,12 +1,11 @@
 #include "platform/file_dialogs.h"
 
-#include "platform/thread_handover.h"
+#include "platform/async.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -51,19 +50,12 @@ QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &ti
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     // Read on the thread pool: a backup or a photo can be large enough, or its disk slow enough,
     // to hold up the window's frames. The app waits for the pool before it quits.
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    promise->start();
-    QFuture<std::optional<QByteArray>> read = promise->future();
-    HandOver::startOnPool([promise, path] {
+    return Async::run([path] {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            promise->addResult(std::optional<QByteArray>(file.readAll()));
-        } else {
-            promise->setException(std::make_exception_ptr(std::runtime_error(openFailure(file))));
-        }
-        HandOver::finish(*promise);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(openFailure(file));
+        return std::optional<QByteArray>(file.readAll());
     });
-    return read;
 }
 
 QFuture<bool> NativeFileDialogs::saveFile(

@@ -4,36 +4,14 @@
 #include "platform/async.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_service.h"
-#include "platform/thread_handover.h"
 #include "report/pdf_document_theme.h"
 #include "report/pdf_file_name.h"
 #include "report/report_builder.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <QSaveFile>
 
 namespace {
-
-// `work()` on the global thread pool. Unlike QtConcurrent::run, which wraps every exception
-// that is not a QException, the future fails with the very exception thrown, so its message
-// reaches the user unchanged.
-template<typename Work> auto inBackground(Work work) -> QFuture<decltype(work())>
-{
-    using Result = decltype(work());
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    HandOver::startOnPool([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        HandOver::finish(*promise);
-    });
-    return future;
-}
 
 // The chosen path ending in ".pdf". The dialog adds it to a name typed without any extension;
 // a name with another one ("Rossi.v2") gets it here.
@@ -85,7 +63,7 @@ QFuture<void> ReportDelivery::savePdf(const AthleteSheet &sheet, const std::opti
 {
     // The editor keeps writing into its sheet while the worker reads: the worker gets a copy.
     auto built
-        = inBackground([sheet = AthleteSheet(sheet), logo] { return ReportBuilder().build(sheet, logo); });
+        = Async::run([sheet = AthleteSheet(sheet), logo] { return ReportBuilder().build(sheet, logo); });
     FileDialogs *dialogs = &m_dialogs;
     return Async::on(m_context, built)
         .then([dialogs, name = pdfExportFileName(sheet)](
@@ -97,7 +75,7 @@ QFuture<void> ReportDelivery::printPdf(const AthleteSheet &sheet, const std::opt
 {
     using Laid = std::shared_ptr<const PdfDocument::Laid>;
     // Laid out once: every paper the dialog asks for gets the same A4 pages.
-    auto laid = inBackground([sheet = AthleteSheet(sheet), logo] {
+    auto laid = Async::run([sheet = AthleteSheet(sheet), logo] {
         return Laid(
             std::make_shared<const PdfDocument::Laid>(ReportBuilder().document(sheet, logo).layout()));
     });

@@ -1,4 +1,5 @@
 #include "platform/random_source.h"
+#include "services/base64.h"
 #include "services/zov_backup_codec.h"
 #include "test_support.h"
 
@@ -277,4 +278,43 @@ TEST(ZovBackupCodec, LargePayloadsRoundTrip)
     const QByteArray file = codec.encrypt(payload);
     ASSERT_EQ(file.size(), payload.size() + 52);
     EXPECT_EQ(codec.decrypt(file), payload);
+}
+
+// Only the text the encoder writes is read back: a backup's bytes have one spelling.
+TEST(Base64, ReadsExactlyWhatItsEncoderWrites)
+{
+    const struct
+    {
+        std::string text;
+        std::optional<QByteArray> bytes;
+    } cases[] = {
+        { "", QByteArray() },
+        { "QQ==", QByteArray("A") },
+        { "QUI=", QByteArray("AB") },
+        { "QUJD", QByteArray("ABC") },
+        { "QQ", std::nullopt },
+        { "QR==", std::nullopt },
+        { "QUJ=", std::nullopt },
+        { "QQ=", std::nullopt },
+        { "Q===", std::nullopt },
+        { "QQ==QUJD", std::nullopt },
+        { "QUJD\nQUJD", std::nullopt },
+        { "QUJD QUJD", std::nullopt },
+        { " QUJD", std::nullopt },
+        { "QUJD-_==", std::nullopt },
+        { "QU*D", std::nullopt },
+        { std::string("QU\0D", 4), std::nullopt },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Base64::decode(c.text), c.bytes) << c.text;
+
+    // Several slices of the check, and a fault in the last one only.
+    QByteArray large(200'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7919 % 251);
+    const QByteArray encoded = Base64::encode(large);
+    std::string text(encoded.constData(), std::size_t(encoded.size()));
+    EXPECT_EQ(Base64::decode(text), large);
+    text.insert(text.size() - 8, "\n");
+    EXPECT_EQ(Base64::decode(text), std::nullopt);
 }

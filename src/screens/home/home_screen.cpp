@@ -13,7 +13,6 @@
 #include "services/unsaved_edits.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <algorithm>
 #include <iterator>
 
@@ -71,13 +70,7 @@ QFuture<void> HomeScreenState::offerRecovery()
     if (path.isEmpty() || !QFileInfo::exists(path))
         return QtFuture::makeReadyFuture();
     // Read off the window's thread: the file holds whole sheets, photos included.
-    auto promise = std::make_shared<QPromise<std::vector<AthleteSheet>>>();
-    promise->start();
-    QFuture<std::vector<AthleteSheet>> read = promise->future();
-    HandOver::startOnPool([promise, path] {
-        promise->addResult(UnsavedEdits::readRecoveryFile(path));
-        HandOver::finish(*promise);
-    });
+    QFuture<std::vector<AthleteSheet>> read = Async::run([path] { return UnsavedEdits::readRecoveryFile(path); });
     return Async::on(this, read)
         .then([this](std::vector<AthleteSheet> sheets) -> QFuture<void> {
             if (sheets.empty())
