@@ -10,15 +10,16 @@
 // from the idle process to its high-water mark, against the file's size. Run each import in a
 // process of its own, so that nothing else has raised the mark.
 
+#include "backup/backup_payload.h"
+#include "backup/backup_writer.h"
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "bench_sheets.h"
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/process_memory.h"
 #include "platform/random_source.h"
-#include "services/backup_payload.h"
-#include "services/database_backup_service.h"
-#include "services/zov_backup_codec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,7 +85,7 @@ int generate(const QString &path, int sheets)
                              "('technician_first_name', 'Mario'), ('technician_last_name', 'Rossi')");
         }
         auto connection = BenchSheets::openDatabase(database);
-        const QByteArray text = DatabaseBackupService::exportPayload(*connection);
+        const QByteArray text = BackupWriter::payload(*connection);
         const Json payload = Json::parse(text.constBegin(), text.constEnd());
         for (int t = 0; t < 5; ++t) {
             for (const Json &row : payload[tables[t]]) {
@@ -186,7 +187,7 @@ int exportSteps(const QString &path)
     QElapsedTimer timer;
     timer.start();
     std::vector<std::pair<double, qint64>> marks;
-    const QByteArray text = DatabaseBackupService::exportPayload(
+    const QByteArray text = BackupWriter::payload(
         *connection, [&](double done) { marks.emplace_back(done, timer.elapsed()); });
     const qint64 written = timer.elapsed();
     SecureRandomSource random;

@@ -1,8 +1,10 @@
+#include "backup/backup_merge.h"
+#include "backup/backup_payload.h"
+#include "backup/backup_writer.h"
+#include "backup/database_backup_service.h"
 #include "bench_sheets.h"
 #include "platform/clock.h"
 #include "platform/process_memory.h"
-#include "services/backup_payload.h"
-#include "services/database_backup_service.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,7 +48,7 @@ struct Backup
         const QString path = dir.filePath(QStringLiteral("source.sqlite"));
         BenchSheets::fillDatabase(path, BenchSheets::makeSheets(sheetCount, athleteCount));
         auto connection = BenchSheets::openDatabase(path);
-        payloadBytes = DatabaseBackupService::exportPayload(*connection);
+        payloadBytes = BackupWriter::payload(*connection);
         payload.emplace(payloadBytes);
 
         for (const char *table :
@@ -156,7 +158,7 @@ void BM_MergeBackup(benchmark::State &state)
         {
             EmptyDatabase target;
             const auto start = Clock::now();
-            inserted = DatabaseBackupService::mergeBackup(*target.connection, *b.payload, clock);
+            inserted = BackupMerge::merge(*target.connection, *b.payload, clock);
             const double ours = secondsSince(start);
             oursSeconds += ours;
             state.SetIterationTime(ours);
@@ -238,7 +240,7 @@ void BM_MergeBackupMemory(benchmark::State &state)
         const std::size_t rssBefore = ProcessMemory::statusBytes("VmRSS:");
         const std::size_t heapBefore = heapInUse();
         HeapPeak peak;
-        benchmark::DoNotOptimize(DatabaseBackupService::mergeBackup(*target.connection, *b.payload, clock));
+        benchmark::DoNotOptimize(BackupMerge::merge(*target.connection, *b.payload, clock));
         heapBytes = double(peak.stop()) - double(heapBefore);
         rssBytes = double(ProcessMemory::statusBytes("VmHWM:")) - double(rssBefore);
     }

@@ -2,8 +2,8 @@
 // deprecated low-level SHA-256 API.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
+#include "backup/zov_backup_codec.h"
 #include "platform/random_source.h"
-#include "services/zov_backup_codec.h"
 
 #include <QByteArray>
 #include <array>

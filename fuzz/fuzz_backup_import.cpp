@@ -2,11 +2,12 @@
 // "Importa database" button, against a database that already holds sheets. Whatever the
 // bytes, the import either succeeds or fails with a message; when it fails the database
 // is exactly as it was, and in every case it passes SQLite's integrity check.
+#include "backup/backup_writer.h"
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "database/app_database.h"
 #include "fuzz_support.h"
 #include "platform/file_dialogs.h"
-#include "services/database_backup_service.h"
-#include "services/zov_backup_codec.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,7 +88,7 @@ struct Installation
                 Sqlite::Statement check = connection.prepare("PRAGMA integrity_check");
                 if (!check.step() || check.text(0) != QLatin1String("ok"))
                     Fuzz::fail("the database fails its integrity check");
-                return DatabaseBackupService::exportPayload(connection);
+                return BackupWriter::payload(connection);
             })
             .result();
     }

@@ -1,7 +1,7 @@
 // The backup container as read from an untrusted file: decrypt() either returns a payload or
 // throws ZovFormatError, and sealing round-trips while any altered byte is refused.
+#include "backup/zov_backup_codec.h"
 #include "fuzz_support.h"
-#include "services/zov_backup_codec.h"
 
 int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,11 +1,11 @@
 // Every parser of text the database or a backup stores: the local date-times (the sheet
 // date among them), the date field's reading of a stored value, and the strict base64 of
 // photos and logos. Each accepts only what its writer produces, and reads back what it wrote.
+#include "backup/base64.h"
 #include "fuzz_support.h"
 #include "models/athlete_sheet.h"
 #include "models/local_date_time.h"
 #include "screens/editor/date_field_rules.h"
-#include "services/base64.h"
 
 #include <string_view>
 

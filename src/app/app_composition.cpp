@@ -3,16 +3,16 @@
 #include "app/quit_guard.h"
 #include "app/router.h"
 #include "app/velmora_app.h"
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "library/sheet_library.h"
 #include "screens/home/branding_actions.h"
 #include "screens/home/database_actions.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/technician_actions.h"
 #include "screens/sheet_photo_provider.h"
-#include "services/database_backup_service.h"
 #include "services/spreadsheet_export_service.h"
 #include "services/unsaved_edits.h"
-#include "services/zov_backup_codec.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>

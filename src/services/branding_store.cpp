@@ -1,9 +1,9 @@
 #include "services/branding_store.h"
 
+#include "backup/base64.h"
 #include "database/app_database.h"
 #include "database/schema_names.h"
 #include "models/text_rules.h"
-#include "services/base64.h"
 
 #include <stdexcept>
 

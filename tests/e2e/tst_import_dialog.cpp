@@ -4,10 +4,10 @@
 // 4; a small one, read before the step was chained, did not). Runs under Xvfb with the xcb
 // platform (see CMakeLists.txt).
 #include "app/app_composition.h"
+#include "backup/zov_backup_codec.h"
 #include "e2e_support.h"
 #include "screens/home/home_athlete_grid.h"
 #include "screens/home/home_screen.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QAbstractItemView>

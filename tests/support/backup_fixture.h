@@ -1,6 +1,9 @@
 #pragma once
 
 // Two installations of the app that exchange backups, and the payloads and files they read.
+#include "backup/backup_writer.h"
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "database/app_database.h"
 #include "database/sqlite.h"
 #include "fakes.h"
@@ -9,8 +12,6 @@
 #include "platform/random_source.h"
 #include "repositories/sheet_repository.h"
 #include "screens/home/home_athlete_grid.h"
-#include "services/database_backup_service.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -4,6 +4,8 @@
 // handlers that answer its requests, and the sample sheets its tests use.
 #include "app/router.h"
 #include "app/velmora_app.h"
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "fakes.h"
 #include "library/sheet_library.h"
 #include "repositories/sheet_repository.h"
@@ -15,10 +17,8 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/technician_actions.h"
 #include "screens/sheet_photo_provider.h"
-#include "services/database_backup_service.h"
 #include "services/spreadsheet_export_service.h"
 #include "services/unsaved_edits.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QBuffer>

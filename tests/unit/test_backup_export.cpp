@@ -36,7 +36,7 @@ TEST(DatabaseBackupExport, WritesTheWholeDatabaseAsOneSealedCompactPayload)
     const QByteArray payload = source.codec.decrypt(file);
     EXPECT_EQ(file.size(), payload.size() + 52);
     EXPECT_EQ(payload, await(source.db.database->run([](Sqlite::Connection &connection) {
-        return DatabaseBackupService::exportPayload(connection);
+        return BackupWriter::payload(connection);
     })));
 
     const std::string text = payload.toStdString();
@@ -81,6 +81,60 @@ TEST(DatabaseBackupExport, WritesTheWholeDatabaseAsOneSealedCompactPayload)
         }
     }
     EXPECT_TRUE(logoSeen);
+}
+
+// The payload is written row by row straight into its text; the text is byte for byte what a
+// document of the same rows writes, whatever the values: escapes, every number, nulls, blobs
+// of every length around base64's groups, and a photo larger than one slice of the encoder.
+TEST(DatabaseBackupExport, WritesTheSameTextAsADocumentOfTheRows)
+{
+    Installation source;
+    ASSERT_TRUE(source.importFile(fixtureFile()));
+    source.exec("INSERT INTO athlete_sheets (id, created_at, updated_at, photo, author_first_name, "
+                "author_last_name, is_imported) VALUES "
+                "('q\"uo\\te\n\t\x01', '2026-01-01T00:00:00', '', x'', 'Zoë', '日本', -9223372036854775808), "
+                "('b1', 1.5, -0.0, NULL, 'x', 'a/b', 9223372036854775807), ('b4', 2, 3, x'ff', 'y', 'z', 2), "
+                "('b2', 1e300, 3.0, x'fffe', '', '', 0), "
+                "('b3', 0.1, 2.5e-8, x'fffefd', '\u2019', '👣', 1)");
+    source.exec("INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES ('b1', 'note', "
+                "'riga 1\nriga 2 \"citata\" \\ fine')");
+    QByteArray large(200'001, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 31 % 256);
+    const QByteArray payload = await(source.db.database->run([large](Sqlite::Connection &connection) {
+        Sqlite::Statement photo = connection.prepare("UPDATE athlete_sheets SET photo = ? WHERE id = 'b2'");
+        photo.bindBlob(1, large);
+        photo.run();
+        return BackupWriter::payload(connection);
+    }));
+
+    const std::string expected = await(source.db.database->run([](Sqlite::Connection &connection) {
+        Json document = Json::object();
+        document["format"] = 1;
+        for (const char *table :
+            { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "settings" }) {
+            Json rows = Json::array();
+            BackupTables::forEachRow(connection, table, [&rows](const BackupTables::Row &row) {
+                Json json = Json::object();
+                for (const BackupTables::Column &column : row) {
+                    std::visit(
+                        [&](const auto &value) {
+                            using T = std::decay_t<decltype(value)>;
+                            if constexpr (std::is_same_v<T, QByteArray>)
+                                json[column.name] = Json { { "bytes", value.toBase64().toStdString() } };
+                            else
+                                json[column.name] = value;
+                        },
+                        column.value);
+                }
+                rows.push_back(std::move(json));
+            });
+            document[table] = std::move(rows);
+        }
+        return document.dump();
+    }));
+    EXPECT_EQ(payload.toStdString(), expected);
+    EXPECT_NE(expected.find("\"photo\":{\"bytes\":\"\"}"), std::string::npos) << "the empty blob";
 }
 
 // The export reports how far the payload has come, up to the end, before the save dialog

@@ -1,4 +1,4 @@
-#include "services/backup_merge_rules.h"
+#include "backup/backup_merge_rules.h"
 
 #include <gtest/gtest.h>
 

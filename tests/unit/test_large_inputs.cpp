@@ -1,10 +1,10 @@
+#include "backup/database_backup_service.h"
+#include "backup/zov_backup_codec.h"
 #include "fakes.h"
 #include "platform/clock.h"
 #include "platform/process_memory.h"
 #include "report/report_builder.h"
 #include "repositories/sheet_repository.h"
-#include "services/database_backup_service.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QBuffer>

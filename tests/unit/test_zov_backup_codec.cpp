@@ -1,6 +1,6 @@
+#include "backup/base64.h"
+#include "backup/zov_backup_codec.h"
 #include "platform/random_source.h"
-#include "services/base64.h"
-#include "services/zov_backup_codec.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

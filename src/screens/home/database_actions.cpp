@@ -1,9 +1,9 @@
 #include "screens/home/database_actions.h"
 
 #include "app/router.h"
+#include "backup/database_backup_service.h"
 #include "platform/async.h"
 #include "screens/home/home_screen.h"
-#include "services/database_backup_service.h"
 #include "services/spreadsheet_export_service.h"
 
 #include <QElapsedTimer>

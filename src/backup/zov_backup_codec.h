@@ -26,6 +26,11 @@ public:
     // the nonce is drawn first, and the sealing needs nothing of the codec.
     QByteArray drawNonce() const;
     static QByteArray encrypt(const QByteArray &payload, const QByteArray &nonce);
+    // The same over a payload that follows `headerSize` bytes of room in `buffer`: the header is
+    // written there, the payload encrypted where it lies and the tag appended, so that a large
+    // backup is never held twice.
+    static constexpr qsizetype headerSize = 20;
+    static void sealInPlace(QByteArray &buffer, const QByteArray &nonce);
 
     // Returns the payload, or throws ZovFormatError. The tag is checked before anything is decrypted,
     // so no part of a damaged file's payload is ever returned.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/backup_merge_rules.h"
+#include "backup/backup_merge_rules.h"
 
 #include <QByteArray>
 #include <array>
@@ -84,7 +84,7 @@ public:
     std::span<const Row> children(std::size_t table, std::string_view sheetId) const;
 
 private:
-    friend class BackupPayloadReader;
+    friend class BackupRowPacker;
 
     Value readValue(const unsigned char *&cursor) const;
 

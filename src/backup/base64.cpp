@@ -1,4 +1,4 @@
-#include "services/base64.h"
+#include "backup/base64.h"
 
 #include <algorithm>
 

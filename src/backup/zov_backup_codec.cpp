@@ -4,7 +4,7 @@
 // SHA256_* API, deprecated in OpenSSL 3 but still exported by every 3.x build; only this file uses it.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "services/zov_backup_codec.h"
+#include "backup/zov_backup_codec.h"
 
 #include "build_config.h"
 #include "platform/random_source.h"
@@ -26,6 +26,7 @@ namespace {
 constexpr qsizetype magicSize = 4;
 constexpr qsizetype nonceSize = 16;
 constexpr qsizetype headerSize = magicSize + nonceSize;
+static_assert(ZovBackupCodec::headerSize == headerSize);
 constexpr qsizetype tagSize = SHA256_DIGEST_LENGTH;
 constexpr qsizetype minimumFileSize = headerSize + tagSize;
 constexpr qsizetype keystreamBlockSize = SHA256_DIGEST_LENGTH;
@@ -240,6 +241,20 @@ QByteArray ZovBackupCodec::encrypt(const QByteArray &payload, const QByteArray &
     const Digest tag = hmac(codecKeys().authentication, out, bodySize);
     std::copy(tag.begin(), tag.end(), out + bodySize);
     return file;
+}
+
+void ZovBackupCodec::sealInPlace(QByteArray &buffer, const QByteArray &nonce)
+{
+    if (nonce.size() != nonceSize)
+        throw std::logic_error("a nonce must have 16 bytes");
+    if (buffer.size() < headerSize)
+        throw std::logic_error("no room for the header");
+    auto *out = reinterpret_cast<uchar *>(buffer.data());
+    std::copy(magic.begin(), magic.end(), out);
+    std::memcpy(out + magicSize, nonce.constData(), nonceSize);
+    applyKeystream(out + headerSize, out + headerSize, buffer.size() - headerSize, out + magicSize);
+    const Digest tag = hmac(codecKeys().authentication, out, buffer.size());
+    buffer.append(reinterpret_cast<const char *>(tag.data()), tagSize);
 }
 
 namespace {

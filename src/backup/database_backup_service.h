@@ -1,26 +1,17 @@
 #pragma once
 
-#include "repositories/backup_tables.h"
-
-#include <QByteArray>
 #include <QFuture>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <string>
-#include <string_view>
 
 class AppDatabase;
-class BackupPayload;
 class Clock;
 class FileDialogs;
 class ZovBackupCodec;
-namespace Sqlite {
-class Connection;
-}
 
-// Export of the whole database into one encrypted backup file, and import of such a
-// file with a merge that only ever adds sheets it does not already hold.
+// Export of the whole database into one encrypted backup file, and import of such a file with
+// a merge that only ever adds sheets it does not already hold: the writer, the reader and the
+// merge tied to the file dialogs, off the window's thread, with progress.
 class DatabaseBackupService
 {
 public:
@@ -43,18 +34,6 @@ public:
     static constexpr int progressMaximum = 1000;
     // Merges a payload given as a document; completes with the number of sheets inserted.
     QFuture<int> mergeBackup(const Json &payload);
-
-    // Every table as the payload's JSON text (compact, UTF-8).
-    static QByteArray exportPayload(Sqlite::Connection &connection, const Progress &progress = {});
-    // Reads a payload's text and merges it: the whole import once the file is opened.
-    static int mergePayload(Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock);
-    static int mergeBackup(Sqlite::Connection &connection, const BackupPayload &payload, const Clock &clock,
-        const Progress &progress = {});
-
-    // A row as the payload carries it: byte arrays become {"bytes": base64}.
-    static Json encodeRow(const BackupTables::Row &row);
-    // The identity keys of every local sheet, authors as stored.
-    static std::set<std::string> existingKeys(Sqlite::Connection &connection);
 
 private:
     AppDatabase &m_database;

@@ -1,0 +1,172 @@
+#include "backup/database_backup_service.h"
+
+#include "backup/backup_merge.h"
+#include "backup/backup_payload.h"
+#include "backup/backup_writer.h"
+#include "backup/zov_backup_codec.h"
+#include "database/app_database.h"
+#include "database/sqlite.h"
+#include "platform/action_promise.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "platform/thread_handover.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const FileFilter zovFilter { QStringLiteral("Backup Velmora"), { QStringLiteral("zov") } };
+
+// How the import's progress is shared out among its steps, by their measured times.
+constexpr double openShare = 0.2;
+constexpr double readShare = 0.45;
+
+} // namespace
+
+DatabaseBackupService::DatabaseBackupService(
+    AppDatabase &database, ZovBackupCodec &codec, FileDialogs &fileDialogs, const Clock &clock)
+    : m_database(database)
+    , m_codec(codec)
+    , m_fileDialogs(fileDialogs)
+    , m_clock(clock)
+{ }
+
+QFuture<bool> DatabaseBackupService::exportDatabase()
+{
+    // Settled by its last step, with the outcome of the save dialog or the failure, like the
+    // import's. The payload is written and sealed on the database worker, with a nonce drawn
+    // here: the work may outlast the screens that own the codec when the app closes mid-export.
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QFuture<bool> exported = promise->future();
+    promise->setProgressRange(0, progressMaximum);
+    promise->setProgressValue(0);
+    const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
+    FileDialogs *dialogs = &m_fileDialogs;
+    m_database
+        .run([nonce = m_codec.drawNonce(), report](Sqlite::Connection &connection) {
+            return BackupWriter::file(connection, nonce, [&report](double done) { report(done); });
+        })
+        // The dialog must open on the user-interface thread, so the rest is continued there
+        // rather than wherever the work finished. From here on the export waits on the user:
+        // its progress is over.
+        .then(QCoreApplication::instance(),
+            [dialogs, promise](const QByteArray &file) {
+                promise->setProgressRange(0, 0);
+                return dialogs->saveFile(QStringLiteral("Esporta database"),
+                    QStringLiteral("velmora_backup.zov"), zovFilter, file);
+            })
+        .unwrap()
+        .then([promise](QFuture<bool> saved) {
+            try {
+                // A link cancelled without a failure (the app closing) leaves no outcome.
+                if (saved.isCanceled()) {
+                    saved.waitForFinished();
+                    throw std::runtime_error("esportazione interrotta");
+                }
+                promise->addResult(saved.result());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            HandOver::finish(*promise);
+        });
+    return exported;
+}
+
+QFuture<bool> DatabaseBackupService::importDatabase()
+{
+    // The import's future is settled here and nowhere else, by whichever step ends it: with
+    // false when no file is chosen, true once merged, or the failure. A future left with
+    // neither result nor failure would give the caller nothing to tell the user.
+    const ActionPromise action;
+    const std::shared_ptr<QPromise<bool>> &promise = action.shared();
+    const QFuture<bool> imported = action.future();
+    const auto settle = action.settler();
+    const auto report = action.reporter(progressMaximum);
+
+    AppDatabase *database = &m_database;
+    // A copy, since the work may outlast the screens that own the codec when the app closes
+    // mid-import; opening a file draws nothing from its random source.
+    const ZovBackupCodec codec = m_codec;
+    const Clock *clock = &m_clock;
+    // The file is read off the window's thread and its future finished there. The next step is
+    // continued on the window's thread, with the read's result copied, not taken: taking it
+    // empties the read's future while its promise still lives on the reading thread, and Qt
+    // 6.4 runs the step a second time, on that empty future, when the promise is destroyed.
+    // The copy shares the bytes with the read's future until Qt lets go of it, right after this
+    // step; the worker checks the whole file's tag before it decrypts the bytes in place, by
+    // when they are the import's alone.
+    m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
+        .then(QCoreApplication::instance(),
+            [promise, settle, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
+                std::optional<QByteArray> file;
+                try {
+                    // A read that failed rethrows its error here.
+                    file = chosen.result();
+                } catch (...) {
+                    settle(std::nullopt, std::current_exception());
+                    return;
+                }
+                if (!file) {
+                    settle(false, nullptr);
+                    return;
+                }
+                promise->setProgressRange(0, progressMaximum);
+                promise->setProgressValue(0);
+                // Opened and read on the database worker, which has the merge to do next anyway and
+                // which the app lets finish its work on the way out. The bytes are handed over in a
+                // holder of their own, so that no copy of the work shares them: decryption then
+                // overwrites them in place, and the file is never held twice.
+                auto bytes = std::make_shared<QByteArray>(std::move(*file));
+                // The work settles the import itself, as its last step on the worker; the
+                // continuation is left only a database that could not be opened, when the work
+                // never runs.
+                auto settled = std::make_shared<bool>(false);
+                database
+                    ->run([bytes, codec, clock, report, settle, settled](Sqlite::Connection &connection) {
+                        std::exception_ptr failure;
+                        try {
+                            QByteArray text = codec.decrypt(std::move(*bytes));
+                            report(openShare);
+                            const BackupPayload payload(std::move(text),
+                                [report](double done) { report(openShare + readShare * done); });
+                            BackupMerge::merge(connection, payload, *clock, [report](double done) {
+                                report(openShare + readShare + (1 - openShare - readShare) * done);
+                            });
+                        } catch (...) {
+                            failure = std::current_exception();
+                        }
+                        *settled = true;
+                        settle(true, failure);
+                        // Passed on, so that the worker still gives up a connection that can no
+                        // longer write.
+                        if (failure)
+                            std::rethrow_exception(failure);
+                    })
+                    .then([settle, settled](QFuture<void> done) {
+                        if (*settled)
+                            return;
+                        try {
+                            done.waitForFinished();
+                            settle(std::nullopt,
+                                std::make_exception_ptr(std::runtime_error("importazione interrotta")));
+                        } catch (...) {
+                            settle(std::nullopt, std::current_exception());
+                        }
+                    });
+            });
+    return imported;
+}
+
+QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)
+{
+    const Clock *clock = &m_clock;
+    return m_database.run([text = payload.dump(), clock](Sqlite::Connection &connection) {
+        return BackupMerge::mergeText(connection, QByteArray(text.data(), qsizetype(text.size())), *clock);
+    });
+}
+
