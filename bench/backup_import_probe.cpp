@@ -1,14 +1,17 @@
 // Not a benchmark: writes large backups, and measures what importing one costs in memory.
 //
-//   backup_import_probe generate <file.zov> <sheets>   a backup of that many full sheets
+//   backup_import_probe generate <file.zov> <sheets> [<photo KiB>]
+//                                                      a backup of that many full sheets; with a
+//                                                      photo size, one sheet in 50 has a photo of it
 //   backup_import_probe import <file.zov>              imports it into an empty database
 //   backup_import_probe read <file.zov>                opens and reads it, without merging
-//   backup_import_probe export <file.zov>              imports it, then times the export's steps
+//   backup_import_probe export <file.zov>              imports it, then exports it again
 //
 // The import runs as the home screen runs it, through DatabaseBackupService::importDatabase
 // with a file dialog that reads the file from disk, and reports the growth of resident memory
-// from the idle process to its high-water mark, against the file's size. Run each import in a
-// process of its own, so that nothing else has raised the mark.
+// from the idle process to its high-water mark, against the file's size. The export is measured
+// the same way, through DatabaseBackupService::exportDatabase, against the file it writes. Run
+// each in a process of its own, so that nothing else has raised the mark.
 
 #include "backup/backup_payload.h"
 #include "backup/backup_writer.h"
@@ -27,6 +30,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -40,9 +44,21 @@ constexpr double mb = 1024.0 * 1024.0;
 class DiskFileDialogs final : public FileDialogs
 {
 public:
-    explicit DiskFileDialogs(QString path)
+    explicit DiskFileDialogs(QString path, QString savePath = {})
         : m_path(std::move(path))
+        , m_savePath(std::move(savePath))
     { }
+    // As the native dialogs do: the file opened where it is read, and read in parts.
+    QFuture<std::optional<FileOpener>> chooseFileToRead(const QString &, const FileFilter &) override
+    {
+        return QtFuture::makeReadyFuture(
+            std::optional<FileOpener>([path = m_path]() -> std::unique_ptr<QIODevice> {
+                auto file = std::make_unique<QFile>(path);
+                if (!file->open(QIODevice::ReadOnly))
+                    throw std::runtime_error(file->errorString().toStdString());
+                return file;
+            }));
+    }
     QFuture<std::optional<QByteArray>> openFile(const QString &, const FileFilter &) override
     {
         QFile file(m_path);
@@ -50,9 +66,13 @@ public:
             throw std::runtime_error(file.errorString().toStdString());
         return QtFuture::makeReadyFuture(std::optional<QByteArray>(file.readAll()));
     }
-    QFuture<bool> saveFile(const QString &, const QString &, const FileFilter &, const QByteArray &) override
+    QFuture<bool> saveFile(
+        const QString &, const QString &, const FileFilter &, const QByteArray &bytes) override
     {
-        return QtFuture::makeReadyFuture(false);
+        QFile file(m_savePath);
+        if (m_savePath.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QtFuture::makeReadyFuture(false);
+        return QtFuture::makeReadyFuture(true);
     }
     QFuture<std::optional<SaveTarget>> chooseSaveTarget(
         const QString &, const QString &, const QList<FileFilter> &) override
@@ -62,11 +82,12 @@ public:
 
 private:
     QString m_path;
+    QString m_savePath;
 };
 
 // The sheets are exported a thousand at a time and their rows joined into one payload, so that
 // no step holds more than a thousand sheets' document.
-int generate(const QString &path, int sheets)
+int generate(const QString &path, int sheets, int photoKiB)
 {
     using Json = nlohmann::ordered_json;
     const char *tables[]
@@ -76,8 +97,16 @@ int generate(const QString &path, int sheets)
         QTemporaryDir dir;
         const QString database = dir.filePath(QStringLiteral("chunk.sqlite"));
         std::vector<SheetPtr> chunk;
-        for (int i = first; i < std::min(sheets, first + chunkSheets); ++i)
-            chunk.push_back(std::make_shared<AthleteSheet>(BenchSheets::makeSheet(i, athleteCount)));
+        for (int i = first; i < std::min(sheets, first + chunkSheets); ++i) {
+            auto sheet = std::make_shared<AthleteSheet>(BenchSheets::makeSheet(i, athleteCount));
+            if (photoKiB > 0 && i % 50 == 0) {
+                QByteArray photo(qsizetype(photoKiB) * 1024, Qt::Uninitialized);
+                for (qsizetype b = 0; b < photo.size(); ++b)
+                    photo[b] = char((b * 131 + i * 7) >> 3);
+                sheet->setPhotoBytes(photo);
+            }
+            chunk.push_back(std::move(sheet));
+        }
         BenchSheets::fillDatabase(database, chunk);
         if (first == 0) {
             auto connection = BenchSheets::openDatabase(database);
@@ -165,9 +194,9 @@ int read(const QString &path)
     return 0;
 }
 
-// The backup imported, then exported again as the app does it: how long each step of the
-// export takes, against the shares of progress they are given.
-int exportSteps(const QString &path)
+// The backup imported, then exported again as the app does it, in a process of its own: the
+// growth of resident memory over the idle process, against the file written.
+int exportAgain(const QString &path)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("target.sqlite"));
@@ -183,24 +212,31 @@ int exportSteps(const QString &path)
         if (!imported.result())
             return 1;
     }
-    auto connection = BenchSheets::openDatabase(target);
+    AppDatabase database([&target] { return target; });
+    database.connection().waitForFinished();
+    SecureRandomSource random;
+    ZovBackupCodec codec(random);
+    const QString written = dir.filePath(QStringLiteral("again.zov"));
+    DiskFileDialogs dialogs(path, written);
+    SystemClock clock;
+    DatabaseBackupService service(database, codec, dialogs, clock);
+
+    malloc_trim(0);
+    ProcessMemory::resetPeak();
+    const std::size_t idle = ProcessMemory::statusBytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::pair<double, qint64>> marks;
-    const QByteArray text = BackupWriter::payload(
-        *connection, [&](double done) { marks.emplace_back(done, timer.elapsed()); });
-    const qint64 written = timer.elapsed();
-    SecureRandomSource random;
-    const QByteArray file = ZovBackupCodec(random).encrypt(text);
-    const qint64 sealed = timer.elapsed();
-    // The last two marks are the rows' end and the text's end.
-    const qint64 rowsRead = marks.size() >= 2 ? marks[marks.size() - 2].second : 0;
-    std::printf("%s: rows read and encoded in %lld ms, text written in %lld ms, sealed in %lld ms "
-                "(%.0f%% / %.0f%% / %.0f%%); %.1f MB\n",
-        qPrintable(path), rowsRead, written - rowsRead, sealed - written,
-        100.0 * double(rowsRead) / double(sealed), 100.0 * double(written - rowsRead) / double(sealed),
-        100.0 * double(sealed - written) / double(sealed), double(file.size()) / mb);
-    return 0;
+    QFuture<bool> exported = service.exportDatabase();
+    // The save step continues on the application's thread.
+    while (!exported.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool done = exported.result();
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    const double peak = double(ProcessMemory::statusBytes("VmHWM:")) - double(idle);
+    const double size = double(QFile(written).size());
+    std::printf("%s: exported=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
+        qPrintable(written), int(done), seconds, size / mb, peak / mb, peak / size);
+    return done ? 0 : 1;
 }
 
 } // namespace
@@ -210,18 +246,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
-        if (args.size() == 4 && args[1] == u"generate")
-            return generate(args[2], args[3].toInt());
+        if ((args.size() == 4 || args.size() == 5) && args[1] == u"generate")
+            return generate(args[2], args[3].toInt(), args.size() == 5 ? args[4].toInt() : 0);
         if (args.size() == 3 && args[1] == u"import")
             return import(args[2]);
         if (args.size() == 3 && args[1] == u"read")
             return read(args[2]);
         if (args.size() == 3 && args[1] == u"export")
-            return exportSteps(args[2]);
+            return exportAgain(args[2]);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s generate <file.zov> <sheets> | import|read|export <file.zov>\n", argv[0]);
+    std::fprintf(stderr,
+        "usage: %s generate <file.zov> <sheets> [<photo KiB>] | import|read|export <file.zov>\n", argv[0]);
     return 2;
 }

@@ -50,6 +50,17 @@ BackupPayload::BackupPayload(QByteArray text, const Progress &progress)
         fail("Backup non leggibile: il testo non è UTF-8 valido");
     BackupPayloadText::Tables tables = BackupPayloadText::read(*this, view, progress);
     text = QByteArray();
+    take(tables);
+}
+
+BackupPayload::BackupPayload(const TextSource &source, qint64 size, const Progress &progress)
+{
+    BackupPayloadText::Tables tables = BackupPayloadText::read(*this, source, size, progress);
+    take(tables);
+}
+
+void BackupPayload::take(std::span<BackupPayloadText::TableState> tables)
+{
 
     // A text member: absent or null gives none, anything but text is an error.
     const auto optionalText

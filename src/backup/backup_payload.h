@@ -14,6 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace BackupPayloadText {
+struct TableState;
+}
+
 // A backup payload read straight from its UTF-8 JSON text into the rows a merge inserts, and
 // checked once, before anything is written: the tables a merge reads are arrays of objects,
 // every "bytes" member is base64, and the members the merge rules read have the types they
@@ -29,6 +33,10 @@ public:
     // needed only once a sheet is inserted: their fault is thrown by children(). The text is let
     // go as soon as it has been read, before the rows are grouped.
     explicit BackupPayload(QByteArray text, const Progress &progress = {});
+    // Fills up to `max` bytes of the text into `out` and returns how many; 0 once it is over.
+    using TextSource = std::function<qsizetype(char *out, qsizetype max)>;
+    // The same over a text given in parts, `size` bytes in all, never held whole.
+    BackupPayload(const TextSource &source, qint64 size, const Progress &progress = {});
     ~BackupPayload();
     BackupPayload(BackupPayload &&) noexcept;
     BackupPayload &operator=(BackupPayload &&) noexcept;
@@ -85,6 +93,9 @@ public:
 
 private:
     friend class BackupRowPacker;
+
+    // The checks and the grouping, once the text is read into its tables.
+    void take(std::span<BackupPayloadText::TableState> tables);
 
     Value readValue(const unsigned char *&cursor) const;
 

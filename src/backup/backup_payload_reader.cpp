@@ -2,7 +2,10 @@
 
 #include "backup/backup_row_packer.h"
 #include "database/schema_names.h"
+#include "models/utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -26,6 +29,17 @@ constexpr double progressStep = 0.01;
     throw std::runtime_error(message);
 }
 
+// How far the parser has read: `before` bytes of earlier parts, and up to `at` in the part
+// that starts at `part`.
+struct ReadPosition
+{
+    std::size_t before = 0;
+    const char *part = nullptr;
+    const char *at = nullptr;
+
+    std::size_t done() const { return before + std::size_t(at - part); }
+};
+
 // A pointer into the text that leaves where it stands in `position`, so that the reader, fed by
 // the parser's own copy of it, can tell how far the parse has come.
 class TextCursor
@@ -37,14 +51,14 @@ public:
     using pointer = const char *;
     using reference = const char &;
 
-    TextCursor(const char *at, const char **position)
+    TextCursor(const char *at, ReadPosition *position)
         : m_at(at)
         , m_position(position)
     { }
     reference operator*() const { return *m_at; }
     TextCursor &operator++()
     {
-        *m_position = ++m_at;
+        m_position->at = ++m_at;
         return *this;
     }
     TextCursor operator++(int)
@@ -57,7 +71,104 @@ public:
 
 private:
     const char *m_at;
-    const char **m_position;
+    ReadPosition *m_position;
+};
+
+// A text given in parts, read into one buffer a part at a time. Each part is checked as UTF-8
+// before the parser sees it; a sequence cut short at a part's end waits for the next part.
+class PartedText
+{
+public:
+    PartedText(const BackupPayload::TextSource &source, ReadPosition &position)
+        : m_source(source)
+        , m_position(position)
+        , m_buffer(std::size_t(partSize) + 3)
+    {
+        fill();
+    }
+
+    bool over() const { return m_over; }
+    const char &current() const { return *m_at; }
+    void advance()
+    {
+        m_position.at = ++m_at;
+        if (m_at == m_end)
+            fill();
+    }
+
+private:
+    // A multiple of the backup container's 32-byte blocks.
+    static constexpr qsizetype partSize = qsizetype(1) << 20;
+
+    void fill()
+    {
+        for (;;) {
+            m_position.before += m_checked;
+            const std::size_t carried = m_filled - m_checked;
+            std::memmove(m_buffer.data(), m_buffer.data() + m_checked, carried);
+            m_filled = carried;
+            if (!m_sourceOver) {
+                const qsizetype got = m_source(m_buffer.data() + carried, partSize);
+                m_sourceOver = got <= 0;
+                m_filled += std::size_t(std::max<qsizetype>(got, 0));
+            }
+            const std::string_view text(m_buffer.data(), m_filled);
+            m_checked = m_sourceOver ? m_filled : Utf8::completeLength(text);
+            if (!Utf8::isValid(text.substr(0, m_checked)))
+                fail("Backup non leggibile: il testo non è UTF-8 valido");
+            m_at = m_buffer.data();
+            m_end = m_at + m_checked;
+            m_position.part = m_at;
+            m_position.at = m_at;
+            if (m_checked > 0 || m_sourceOver) {
+                m_over = m_checked == 0;
+                return;
+            }
+        }
+    }
+
+    const BackupPayload::TextSource &m_source;
+    ReadPosition &m_position;
+    std::vector<char> m_buffer;
+    std::size_t m_filled = 0;
+    std::size_t m_checked = 0;
+    bool m_sourceOver = false;
+    bool m_over = false;
+    const char *m_at = nullptr;
+    const char *m_end = nullptr;
+};
+
+// The parser's way through a PartedText; the end is any cursor once the text is over.
+class PartCursor
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    explicit PartCursor(PartedText *text)
+        : m_text(text)
+    { }
+    reference operator*() const { return m_text->current(); }
+    PartCursor &operator++()
+    {
+        m_text->advance();
+        return *this;
+    }
+    PartCursor operator++(int)
+    {
+        PartCursor before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const PartCursor &other) const { return over() == other.over(); }
+
+private:
+    bool over() const { return !m_text || m_text->over(); }
+
+    PartedText *m_text;
 };
 
 Table tableNamed(std::string_view name)
@@ -71,7 +182,6 @@ Table tableNamed(std::string_view name)
 
 } // namespace
 
-
 // Reads the payload's text event by event. Only the values of rows are kept, packed as a tag
 // byte followed by the value; every other container is skipped as it streams past, so nothing
 // grows with the depth of the text but a counter.
@@ -80,19 +190,16 @@ class BackupPayloadReader
 public:
     using Json = nlohmann::json;
 
-    BackupPayloadReader(
-        BackupPayload &payload, std::string_view text, const BackupPayload::Progress &progress)
+    BackupPayloadReader(BackupPayload &payload, std::size_t size, const BackupPayload::Progress &progress)
         : m_packer(payload)
         , m_progress(progress)
-        , m_begin(text.data())
-        , m_size(text.size())
-        , m_position(text.data())
+        , m_size(size)
     { }
 
-    void read()
+    ReadPosition &position() { return m_position; }
+
+    template<typename Cursor> void read(Cursor first, Cursor last)
     {
-        const TextCursor first(m_begin, &m_position);
-        const TextCursor last(m_begin + m_size, &m_position);
         if (!Json::sax_parse(first, last, this))
             fail(m_error);
         if (!m_rootIsObject || !m_formatIsOne)
@@ -340,7 +447,7 @@ private:
     {
         if (!m_progress || m_size == 0)
             return;
-        const double done = double(m_position - m_begin) / double(m_size);
+        const double done = double(m_position.done()) / double(m_size);
         if (done - m_reported >= progressStep) {
             m_reported = done;
             m_progress(done);
@@ -349,9 +456,8 @@ private:
 
     BackupRowPacker m_packer;
     const BackupPayload::Progress &m_progress;
-    const char *const m_begin;
     const std::size_t m_size;
-    const char *m_position;
+    ReadPosition m_position;
     double m_reported = 0;
     std::string m_error;
 
@@ -371,8 +477,19 @@ namespace BackupPayloadText {
 
 Tables read(BackupPayload &payload, std::string_view text, const BackupPayload::Progress &progress)
 {
-    BackupPayloadReader reader(payload, text, progress);
-    reader.read();
+    BackupPayloadReader reader(payload, text.size(), progress);
+    ReadPosition &position = reader.position();
+    position.part = position.at = text.data();
+    reader.read(TextCursor(text.data(), &position), TextCursor(text.data() + text.size(), &position));
+    return reader.takeTables();
+}
+
+Tables read(BackupPayload &payload, const BackupPayload::TextSource &source, qint64 size,
+    const BackupPayload::Progress &progress)
+{
+    BackupPayloadReader reader(payload, std::size_t(std::max<qint64>(size, 0)), progress);
+    PartedText text(source, reader.position());
+    reader.read(PartCursor(&text), PartCursor(nullptr));
     return reader.takeTables();
 }
 

@@ -26,5 +26,9 @@ using Tables = std::array<TableState, std::size_t(Table::None) + 1>;
 
 // Throws on text that is not JSON, nested too deep, or not an object of format 1.
 Tables read(BackupPayload &payload, std::string_view text, const BackupPayload::Progress &progress);
+// The same over text given in parts, `size` bytes in all; throws as well on text that is not
+// UTF-8, and passes on what `source` throws.
+Tables read(BackupPayload &payload, const BackupPayload::TextSource &source, qint64 size,
+    const BackupPayload::Progress &progress);
 
 } // namespace BackupPayloadText

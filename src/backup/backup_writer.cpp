@@ -114,7 +114,17 @@ QByteArray payload(Sqlite::Connection &connection, const Progress &progress, qsi
             total += count.int64(0);
     }
     qint64 read = 0;
-    QByteArray out(leading, '\0');
+    // Room for the whole text asked for at once, as address space only: pages count once
+    // written. Grown step by step from small, the text would be copied whole where the
+    // allocator moves it from its heap to a mapping of its own, holding it twice.
+    qint64 databaseBytes = 0;
+    Sqlite::Statement pages
+        = connection.prepare("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    if (pages.step())
+        databaseBytes = pages.int64(0);
+    QByteArray out;
+    out.reserve(leading + 2 * databaseBytes + 4096);
+    out.append(leading, '\0');
     out.append("{\"format\":1");
     for (const char *table : tables) {
         out.append(",\"").append(table).append("\":[");

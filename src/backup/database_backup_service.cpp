@@ -12,8 +12,10 @@
 #include "platform/thread_handover.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QPromise>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -89,50 +91,44 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     const auto report = action.reporter(progressMaximum);
 
     AppDatabase *database = &m_database;
-    // A copy, since the work may outlast the screens that own the codec when the app closes
-    // mid-import; opening a file draws nothing from its random source.
-    const ZovBackupCodec codec = m_codec;
     const Clock *clock = &m_clock;
-    // The file is read off the window's thread and its future finished there. The next step is
-    // continued on the window's thread, with the read's result copied, not taken: taking it
-    // empties the read's future while its promise still lives on the reading thread, and Qt
-    // 6.4 runs the step a second time, on that empty future, when the promise is destroyed.
-    // The copy shares the bytes with the read's future until Qt lets go of it, right after this
-    // step; the worker checks the whole file's tag before it decrypts the bytes in place, by
-    // when they are the import's alone.
-    m_fileDialogs.openFile(QStringLiteral("Importa database"), zovFilter)
+    // The chosen file is opened and read on the database worker, which has the merge to do next
+    // anyway and which the app lets finish its work on the way out. It is read in parts, twice:
+    // once for its tag, then decrypted and parsed in one pass, so that neither the file nor its
+    // payload's text is ever held whole, only the rows read from it. The next step is continued
+    // on the window's thread, with the choice copied, never taken: its promise may still live
+    // on the thread that finished it.
+    m_fileDialogs.chooseFileToRead(QStringLiteral("Importa database"), zovFilter)
         .then(QCoreApplication::instance(),
-            [promise, settle, report, database, codec, clock](QFuture<std::optional<QByteArray>> chosen) {
-                std::optional<QByteArray> file;
+            [promise, settle, report, database, clock](QFuture<std::optional<FileOpener>> chosen) {
+                std::optional<FileOpener> open;
                 try {
                     // A read that failed rethrows its error here.
-                    file = chosen.result();
+                    open = chosen.result();
                 } catch (...) {
                     settle(std::nullopt, std::current_exception());
                     return;
                 }
-                if (!file) {
+                if (!open) {
                     settle(false, nullptr);
                     return;
                 }
                 promise->setProgressRange(0, progressMaximum);
                 promise->setProgressValue(0);
-                // Opened and read on the database worker, which has the merge to do next anyway and
-                // which the app lets finish its work on the way out. The bytes are handed over in a
-                // holder of their own, so that no copy of the work shares them: decryption then
-                // overwrites them in place, and the file is never held twice.
-                auto bytes = std::make_shared<QByteArray>(std::move(*file));
                 // The work settles the import itself, as its last step on the worker; the
                 // continuation is left only a database that could not be opened, when the work
                 // never runs.
                 auto settled = std::make_shared<bool>(false);
                 database
-                    ->run([bytes, codec, clock, report, settle, settled](Sqlite::Connection &connection) {
+                    ->run([open = *open, clock, report, settle, settled](Sqlite::Connection &connection) {
                         std::exception_ptr failure;
                         try {
-                            QByteArray text = codec.decrypt(std::move(*bytes));
-                            report(openShare);
-                            const BackupPayload payload(std::move(text),
+                            const std::unique_ptr<QIODevice> device = open();
+                            ZovPayloadReader file(
+                                *device, [report](double done) { report(openShare * done); });
+                            const BackupPayload payload(
+                                [&file](char *out, qsizetype max) { return file.read(out, max); },
+                                file.payloadSize(),
                                 [report](double done) { report(openShare + readShare * done); });
                             BackupMerge::merge(connection, payload, *clock, [report](double done) {
                                 report(openShare + readShare + (1 - openShare - readShare) * done);
@@ -169,4 +165,3 @@ QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)
         return BackupMerge::mergeText(connection, QByteArray(text.data(), qsizetype(text.size())), *clock);
     });
 }
-

@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "platform/random_source.h"
 
+#include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <openssl/sha.h>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -112,7 +114,7 @@ void storeState(const SHA256_CTX &ctx, uchar *out)
 // then independent, so the processor can overlap them, and none reads a block whose bytes were stored
 // just before (a wide load over narrower stores cannot be forwarded and waits for them to retire).
 // The counter would wrap after 128 GiB, far beyond any backup held in memory.
-void applyKeystream(const uchar *in, uchar *out, qsizetype size, const uchar *nonce)
+void applyKeystream(const uchar *in, uchar *out, qsizetype size, const uchar *nonce, quint32 firstBlock = 0)
 {
     constexpr int batchSize = 8;
     const HmacKey &key = codecKeys().encryption;
@@ -126,7 +128,7 @@ void applyKeystream(const uchar *in, uchar *out, qsizetype size, const uchar *no
     }
 
     SHA256_CTX ctx = key.inner;
-    quint32 counter = 0;
+    quint32 counter = firstBlock;
     for (qsizetype batchStart = 0; batchStart < size; batchStart += batchSize * keystreamBlockSize) {
         const int blocks = int(std::min<qsizetype>(
             batchSize, (size - batchStart + keystreamBlockSize - 1) / keystreamBlockSize));
@@ -299,4 +301,118 @@ QByteArray ZovBackupCodec::decrypt(QByteArray &&file) const
     payload.truncate(headerSize + payloadSize);
     payload.remove(0, headerSize);
     return payload;
+}
+
+struct ZovPayloadReader::State
+{
+    explicit State(QIODevice &device)
+        : device(device)
+    { }
+    QIODevice &device;
+    qint64 payloadSize = 0;
+    qint64 remaining = 0;
+    quint32 block = 0;
+    std::array<uchar, nonceSize> nonce {};
+    Digest tag {};
+    // The HMAC of the second reading, as far as it has come.
+    SHA256_CTX hash {};
+};
+
+namespace {
+
+// Reads exactly `size` bytes, or fails as a file that is not (or no longer) a container.
+void readExactly(QIODevice &device, uchar *out, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = device.read(reinterpret_cast<char *>(out) + done, size - done);
+        if (got <= 0)
+            throw ZovFormatError(invalidMessage);
+        done += got;
+    }
+}
+
+Digest finishHmac(SHA256_CTX inner)
+{
+    Digest digest;
+    SHA256_Final(digest.data(), &inner);
+    SHA256_CTX outer = codecKeys().authentication.outer;
+    SHA256_Update(&outer, digest.data(), digest.size());
+    SHA256_Final(digest.data(), &outer);
+    return digest;
+}
+
+} // namespace
+
+ZovPayloadReader::ZovPayloadReader(QIODevice &device, const std::function<void(double)> &progress)
+    : m_state(std::make_unique<State>(device))
+{
+    State &s = *m_state;
+    const qint64 fileSize = device.size();
+    if (fileSize < minimumFileSize || !device.seek(0))
+        throw ZovFormatError(invalidMessage);
+    std::array<uchar, headerSize> header;
+    readExactly(device, header.data(), headerSize);
+    uchar magicDifference = 0;
+    for (qsizetype i = 0; i < magicSize; ++i)
+        magicDifference |= header[i] ^ magic[i];
+    if (magicDifference != 0)
+        throw ZovFormatError(invalidMessage);
+    std::copy(header.begin() + magicSize, header.end(), s.nonce.begin());
+
+    const qint64 bodySize = fileSize - tagSize;
+    SHA256_CTX check = codecKeys().authentication.inner;
+    SHA256_Update(&check, header.data(), header.size());
+    s.hash = check;
+    constexpr qint64 chunkSize = qint64(1) << 20;
+    std::vector<uchar> chunk(std::size_t(std::min(chunkSize, bodySize)));
+    for (qint64 at = headerSize; at < bodySize;) {
+        const qint64 size = std::min(chunkSize, bodySize - at);
+        readExactly(device, chunk.data(), size);
+        SHA256_Update(&check, chunk.data(), std::size_t(size));
+        at += size;
+        if (progress)
+            progress(double(at) / double(bodySize));
+    }
+    readExactly(device, s.tag.data(), tagSize);
+    const Digest expected = finishHmac(check);
+    if (!constantTimeEquals(s.tag.data(), tagSize, expected.data(), expected.size()))
+        throw ZovFormatError(inauthenticMessage);
+    if (!device.seek(headerSize))
+        throw ZovFormatError(invalidMessage);
+    s.payloadSize = bodySize - headerSize;
+    s.remaining = s.payloadSize;
+}
+
+ZovPayloadReader::~ZovPayloadReader() = default;
+
+qint64 ZovPayloadReader::payloadSize() const
+{
+    return m_state->payloadSize;
+}
+
+qsizetype ZovPayloadReader::read(char *out, qsizetype max)
+{
+    State &s = *m_state;
+    const qsizetype size = qsizetype(std::min<qint64>(s.remaining, max));
+    if (size == 0)
+        return 0;
+    if (size < s.remaining && size % keystreamBlockSize != 0)
+        throw std::logic_error("a part of the payload must end on a keystream block");
+    auto *bytes = reinterpret_cast<uchar *>(out);
+    readExactly(s.device, bytes, size);
+    SHA256_Update(&s.hash, bytes, std::size_t(size));
+    applyKeystream(bytes, bytes, size, s.nonce.data(), s.block);
+    s.block += quint32(size / keystreamBlockSize);
+    s.remaining -= size;
+    if (s.remaining == 0) {
+        // The bytes decrypted must be the bytes checked: the same tag over them, and at the end.
+        Digest tag;
+        readExactly(s.device, tag.data(), tagSize);
+        const Digest expected = finishHmac(s.hash);
+        if (!constantTimeEquals(tag.data(), tagSize, expected.data(), expected.size())
+            || !constantTimeEquals(tag.data(), tagSize, s.tag.data(), tagSize))
+            throw ZovFormatError(inauthenticMessage);
+    }
+    return size;
 }

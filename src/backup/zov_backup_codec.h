@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+
+class QIODevice;
 
 class RandomSource;
 
@@ -41,4 +46,27 @@ public:
 
 private:
     RandomSource &random;
+};
+
+// A backup read from a device in parts, so that a large file is never held whole. The tag is
+// checked over the whole file before any of the payload is given out; the payload is then
+// decrypted as it is read, and the tag checked again at its end, so that a file changed in
+// between is refused as well.
+class ZovPayloadReader
+{
+public:
+    // Reads the whole device once; throws ZovFormatError unless it holds an authentic
+    // container. `progress` goes from 0 to 1 over that reading.
+    explicit ZovPayloadReader(QIODevice &device, const std::function<void(double)> &progress = {});
+    ~ZovPayloadReader();
+
+    qint64 payloadSize() const;
+    // Decrypts up to `max` bytes of the payload (a multiple of 32 except at its end) into
+    // `out`; 0 once the payload is over. Throws ZovFormatError at the end when the file is no
+    // longer the one checked, or could not be read again.
+    qsizetype read(char *out, qsizetype max);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };

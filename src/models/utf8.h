@@ -42,4 +42,21 @@ inline bool isValid(std::string_view text)
     return true;
 }
 
+// The length of `text` without a sequence cut short at its end, which the text that follows
+// may complete: where a text read in parts can be checked up to.
+inline std::size_t completeLength(std::string_view text)
+{
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto c = static_cast<unsigned char>(text[size - back]);
+        if (c < 0x80)
+            return size;
+        if (c >= 0xC0) {
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            return length > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 } // namespace Utf8

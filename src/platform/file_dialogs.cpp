@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -42,6 +43,43 @@ std::string openFailure(const QFile &file)
 }
 
 } // namespace
+
+QFuture<std::optional<FileOpener>> FileDialogs::chooseFileToRead(
+    const QString &title, const FileFilter &filter)
+{
+    // The read's result is copied, never taken: its promise may still live on another thread.
+    return openFile(title, filter)
+        .then([](QFuture<std::optional<QByteArray>> read) -> std::optional<FileOpener> {
+            // A read that failed rethrows its failure here; one cancelled without a failure has no file.
+            if (read.isCanceled()) {
+                read.waitForFinished();
+                return std::nullopt;
+            }
+            const std::optional<QByteArray> bytes = read.result();
+            if (!bytes)
+                return std::nullopt;
+            return FileOpener([bytes = *bytes]() -> std::unique_ptr<QIODevice> {
+                auto buffer = std::make_unique<QBuffer>();
+                buffer->setData(bytes);
+                buffer->open(QIODevice::ReadOnly);
+                return buffer;
+            });
+        });
+}
+
+QFuture<std::optional<FileOpener>> NativeFileDialogs::chooseFileToRead(
+    const QString &title, const FileFilter &filter)
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, title, startFolder(), nameFilter(filter));
+    if (path.isEmpty())
+        return QtFuture::makeReadyFuture(std::optional<FileOpener>());
+    return QtFuture::makeReadyFuture(std::optional<FileOpener>([path]() -> std::unique_ptr<QIODevice> {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            throw std::runtime_error(openFailure(*file));
+        return file;
+    }));
+}
 
 QFuture<std::optional<QByteArray>> NativeFileDialogs::openFile(const QString &title, const FileFilter &filter)
 {

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct FileFilter
@@ -21,11 +24,21 @@ struct SaveTarget
     int filterIndex = 0;
 };
 
-// Native open and save dialogs. Files are read or written whole.
+// Opens a chosen file for reading, on the thread that calls it; throws when it cannot, with the
+// reason in Italian. The device is that thread's to read.
+using FileOpener = std::function<std::unique_ptr<QIODevice>()>;
+
+// Native open and save dialogs. Files are read or written whole, except a file chosen to be
+// read in parts.
 class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
+    // The chosen file, to be opened and read in parts where the caller works, so that a large
+    // file is never held whole; none when the user cancels. By default the file read whole by
+    // openFile(), given as a buffer.
+    virtual QFuture<std::optional<FileOpener>> chooseFileToRead(
+        const QString &title, const FileFilter &filter);
     // The chosen file's bytes; none when the user cancels. An empty title leaves the
     // dialog's own. Fails when the chosen file cannot be read, with the reason in Italian
     // ("il file non esiste più", "permesso di lettura negato").
@@ -45,6 +58,8 @@ public:
 class NativeFileDialogs final : public FileDialogs
 {
 public:
+    QFuture<std::optional<FileOpener>> chooseFileToRead(
+        const QString &title, const FileFilter &filter) override;
     QFuture<std::optional<QByteArray>> openFile(const QString &title, const FileFilter &filter) override;
     QFuture<bool> saveFile(const QString &title, const QString &proposedName, const FileFilter &filter,
         const QByteArray &bytes) override;

@@ -1,5 +1,9 @@
 // Importing a backup: what it adds, what ends it, and every way it fails without a change.
+#include "backup/backup_payload.h"
 #include "backup_fixture.h"
+
+#include <cstring>
+#include <memory>
 
 using namespace BackupTests;
 
@@ -331,4 +335,81 @@ TEST(DatabaseBackupImport, MissingChecksMatterOnlyOnceASheetWouldBeInserted)
     EXPECT_EQ(local.snapshot(), before);
 
     // The failing half, with a sheet to insert, is a row of the refusal table.
+}
+
+namespace {
+
+// Every row of a read payload, members and values written out, in payload order.
+std::vector<std::string> rowsOf(const BackupPayload &payload)
+{
+    std::vector<std::string> rows;
+    const auto write = [&payload](const BackupPayload::Row &row) {
+        std::string text;
+        payload.forEachMember(row, [&text](std::string_view name, const BackupPayload::Value &value) {
+            text += std::string(name) + "=" + std::to_string(int(value.kind)) + ":" + std::string(value.data)
+                + ":" + std::to_string(value.integer) + ";";
+        });
+        return text;
+    };
+    for (const BackupPayload::Sheet &sheet : payload.sheets()) {
+        rows.push_back(write(sheet.row));
+        for (std::size_t table = 0; table < 3; ++table) {
+            for (const BackupPayload::Row &child : payload.children(table, sheet.id))
+                rows.push_back(write(child));
+        }
+    }
+    return rows;
+}
+
+// A source that gives out `text` `step` bytes at a time, whatever it is asked for.
+BackupPayload::TextSource inSteps(const std::string &text, qsizetype step)
+{
+    auto at = std::make_shared<std::size_t>(0);
+    return [&text, step, at](char *out, qsizetype max) {
+        const std::size_t size = std::min({ std::size_t(step), std::size_t(max), text.size() - *at });
+        std::memcpy(out, text.data() + *at, size);
+        *at += size;
+        return qsizetype(size);
+    };
+}
+
+std::string readFailure(const std::string &text, qsizetype step)
+{
+    try {
+        BackupPayload(inSteps(text, step), qint64(text.size()));
+    } catch (const std::runtime_error &error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+// A payload read in parts is read as the whole text is, wherever the parts end: inside a
+// multi-byte character, a number, a name or a base64 text.
+TEST(DatabaseBackupImport, APayloadReadInPartsIsReadAsAWhole)
+{
+    Json payload = fixturePayload();
+    payload["athlete_fields"][0]["value"] = "Ávila · Zoë 👣 – ’";
+    const std::string text = payload.dump();
+    const BackupPayload whole(bytesOf(text));
+    for (const qsizetype step : { 1, 2, 3, 5, 4096 }) {
+        SCOPED_TRACE("parts of " + std::to_string(step) + " bytes");
+        std::vector<double> progress;
+        const BackupPayload parted(
+            inSteps(text, step), qint64(text.size()), [&progress](double done) { progress.push_back(done); });
+        EXPECT_EQ(rowsOf(parted), rowsOf(whole));
+        EXPECT_EQ(parted.technician().first, whole.technician().first);
+        EXPECT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_LE(progress.back(), 1.0);
+    }
+
+    const std::string notUtf8 = "Backup non leggibile: il testo non è UTF-8 valido";
+    const std::string cutCharacter = "{\"format\":1,\"settings\":[{\"value\":\"\xF0\x9F\x91\"}]}";
+    const std::string loneLeadAtTheEnd = "{\"format\":1}\xC3";
+    for (const qsizetype step : { 1, 2, 3, 64 }) {
+        EXPECT_EQ(readFailure(cutCharacter, step), notUtf8);
+        EXPECT_EQ(readFailure(loneLeadAtTheEnd, step), notUtf8);
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/random_source.h"
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QList>
 #include <QMessageAuthenticationCode>
@@ -317,4 +318,111 @@ TEST(Base64, ReadsExactlyWhatItsEncoderWrites)
     EXPECT_EQ(Base64::decode(text), large);
     text.insert(text.size() - 8, "\n");
     EXPECT_EQ(Base64::decode(text), std::nullopt);
+}
+
+namespace {
+
+// The payload read through a ZovPayloadReader, `part` bytes at a time.
+QByteArray readInParts(ZovPayloadReader &reader, qsizetype part)
+{
+    QByteArray payload;
+    QByteArray buffer(part, '\0');
+    while (const qsizetype got = reader.read(buffer.data(), part))
+        payload.append(buffer.constData(), got);
+    return payload;
+}
+
+std::string failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const ZovFormatError &error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+// Read from a device in parts, a backup gives the same payload as whole; the payload and the
+// sealing in place agree with the whole-file codec.
+TEST(ZovPayloadReader, ReadsInPartsWhatTheCodecReadsWhole)
+{
+    SecureRandomSource random;
+    const ZovBackupCodec codec(random);
+    for (const qsizetype size : { qsizetype(0), qsizetype(1), qsizetype(31), qsizetype(32), qsizetype(33),
+             qsizetype(3 * 32 * 1024 + 7) }) {
+        SCOPED_TRACE("payload of " + std::to_string(size) + " bytes");
+        const QByteArray payload = patternedBytes(size);
+        QByteArray file(ZovBackupCodec::headerSize, '\0');
+        file.append(payload);
+        ZovBackupCodec::sealInPlace(file, QByteArray(16, 'n'));
+        EXPECT_EQ(file, ZovBackupCodec::encrypt(payload, QByteArray(16, 'n')));
+        for (const qsizetype part : { qsizetype(32), qsizetype(4096), qsizetype(1) << 20 }) {
+            QBuffer device(&file);
+            device.open(QIODevice::ReadOnly);
+            std::vector<double> progress;
+            ZovPayloadReader reader(device, [&progress](double done) { progress.push_back(done); });
+            EXPECT_EQ(reader.payloadSize(), size);
+            EXPECT_EQ(readInParts(reader, part), payload);
+            EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+            if (size > 0)
+                EXPECT_EQ(progress.back(), 1.0);
+        }
+    }
+}
+
+// Nothing of a damaged file is given out; a file changed or cut short after its check fails
+// at the end of the reading, before its last part is handed over.
+TEST(ZovPayloadReader, RefusesDamagedFilesAndFilesChangedAfterTheirCheck)
+{
+    SecureRandomSource random;
+    const ZovBackupCodec codec(random);
+    const QByteArray payload = patternedBytes(5000);
+    const QByteArray file = codec.encrypt(payload);
+
+    QByteArray flipped = file;
+    flipped[100] = char(flipped[100] ^ 0x04);
+    QByteArray foreign = file;
+    foreign[0] = 'X';
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        std::string message;
+    } refused[] = {
+        { "a flipped bit", flipped, inauthenticMessage },
+        { "another signature", foreign, invalidMessage },
+        { "too short", file.left(51), invalidMessage },
+        { "no tag", file.chopped(32), inauthenticMessage },
+    };
+    for (const auto &c : refused) {
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        EXPECT_EQ(failureOf([&] { ZovPayloadReader reader(device); }), c.message) << c.name;
+    }
+
+    // Changed: one byte of the payload, once checked.
+    {
+        QByteArray bytes = file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        ZovPayloadReader reader(device);
+        bytes[3000] = char(bytes[3000] ^ 0x01);
+        QByteArray part(4096, '\0');
+        EXPECT_EQ(reader.read(part.data(), part.size()), 4096);
+        EXPECT_EQ(failureOf([&] { reader.read(part.data(), part.size()); }), inauthenticMessage);
+    }
+    // Cut short once checked.
+    {
+        QByteArray bytes = file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        ZovPayloadReader reader(device);
+        bytes.truncate(4500);
+        QByteArray part(4096, '\0');
+        EXPECT_EQ(reader.read(part.data(), part.size()), 4096);
+        EXPECT_EQ(failureOf([&] { reader.read(part.data(), part.size()); }), invalidMessage);
+    }
 }

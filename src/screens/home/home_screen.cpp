@@ -70,7 +70,8 @@ QFuture<void> HomeScreenState::offerRecovery()
     if (path.isEmpty() || !QFileInfo::exists(path))
         return QtFuture::makeReadyFuture();
     // Read off the window's thread: the file holds whole sheets, photos included.
-    QFuture<std::vector<AthleteSheet>> read = Async::run([path] { return UnsavedEdits::readRecoveryFile(path); });
+    QFuture<std::vector<AthleteSheet>> read
+        = Async::run([path] { return UnsavedEdits::readRecoveryFile(path); });
     return Async::on(this, read)
         .then([this](std::vector<AthleteSheet> sheets) -> QFuture<void> {
             if (sheets.empty())
