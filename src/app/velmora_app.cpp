@@ -7,28 +7,26 @@
 VelmoraApp::VelmoraApp(AppDatabase &database, QObject *parent)
     : QObject(parent)
     , m_database(&database)
-    , m_themeStore(SettingsRepository(database))
-    , m_brandingStore(SettingsRepository(database))
-    , m_radarComparisonStore(SettingsRepository(database))
+    , m_settings(SettingsRepository(database))
 { }
 
 void VelmoraApp::start()
 {
     // A failed load keeps the initial value for the whole run.
     m_loadsPending = 3;
-    Async::on(this, m_themeStore.load())
+    Async::on(this, m_settings.loadTheme())
         .then([this](ThemeMode mode) {
             applyThemeMode(mode);
             settleLoad();
         })
         .onFailed([this] { settleLoad(); });
-    Async::on(this, m_brandingStore.load())
+    Async::on(this, m_settings.loadBranding())
         .then([this](const BrandingSettings &settings) {
             applyBranding(settings);
             settleLoad();
         })
         .onFailed([this] { settleLoad(); });
-    Async::on(this, m_radarComparisonStore.load())
+    Async::on(this, m_settings.loadRadarComparison())
         .then([this](bool on) {
             // A choice made while the load was on its way stands.
             if (!m_radarComparisonChosen)
@@ -46,20 +44,20 @@ void VelmoraApp::settleLoad()
 QFuture<void> VelmoraApp::changeTheme(ThemeMode mode)
 {
     applyThemeMode(mode);
-    return m_themeStore.save(mode);
+    return m_settings.saveTheme(mode);
 }
 
 QFuture<void> VelmoraApp::changeBranding(const BrandingSettings &settings)
 {
     applyBranding(settings);
-    return m_brandingStore.save(settings);
+    return m_settings.saveBranding(settings);
 }
 
 QFuture<void> VelmoraApp::changeRadarComparison(bool on)
 {
     m_radarComparisonChosen = true;
     m_radarComparison = on;
-    return m_radarComparisonStore.save(on);
+    return m_settings.saveRadarComparison(on);
 }
 
 void VelmoraApp::applyThemeMode(ThemeMode mode)

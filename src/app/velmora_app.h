@@ -2,9 +2,7 @@
 
 #include "models/branding_settings.h"
 #include "screens/root_settings.h"
-#include "services/branding_store.h"
-#include "services/radar_comparison_store.h"
-#include "services/theme_store.h"
+#include "services/settings_store.h"
 
 #include <QFuture>
 #include <QObject>
@@ -57,9 +55,7 @@ private:
     void settleLoad();
 
     AppDatabase *m_database;
-    ThemeStore m_themeStore;
-    BrandingStore m_brandingStore;
-    RadarComparisonStore m_radarComparisonStore;
+    SettingsStore m_settings;
     ThemeMode m_themeMode = ThemeMode::Light;
     BrandingSettings m_branding;
     bool m_radarComparison = false;

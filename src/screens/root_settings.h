@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/branding_settings.h"
-#include "services/theme_store.h"
+#include "theme/theme_mode.h"
 
 #include <QFuture>
 

@@ -2,8 +2,7 @@
 #include "repositories/settings_repository.h"
 #include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
-#include "services/branding_store.h"
-#include "services/theme_store.h"
+#include "services/settings_store.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -258,12 +257,12 @@ TEST(SettingsRepository, ReadsWhatWasLastWritten)
         QStringList { "1" });
 }
 
-TEST(ThemeStore, OnlyTheExactWordDarkLoadsDark)
+TEST(SettingsStore, OnlyTheExactWordDarkLoadsDark)
 {
     TempDatabase db;
     SettingsRepository settings(*db.database);
-    ThemeStore store(settings);
-    EXPECT_EQ(await(store.load()), ThemeMode::Light);
+    SettingsStore store(settings);
+    EXPECT_EQ(await(store.loadTheme()), ThemeMode::Light);
     const struct
     {
         const char *stored;
@@ -272,41 +271,62 @@ TEST(ThemeStore, OnlyTheExactWordDarkLoadsDark)
         { " dark", ThemeMode::Light }, { "scuro", ThemeMode::Light } };
     for (const auto &c : cases) {
         await(settings.write(QStringLiteral("theme_mode"), QString::fromLatin1(c.stored)));
-        EXPECT_EQ(await(store.load()), c.mode) << c.stored;
+        EXPECT_EQ(await(store.loadTheme()), c.mode) << c.stored;
     }
-    await(store.save(ThemeMode::Dark));
+    await(store.saveTheme(ThemeMode::Dark));
     EXPECT_EQ(await(settings.read(QStringLiteral("theme_mode"))), QStringLiteral("dark"));
-    await(store.save(ThemeMode::Light));
+    await(store.saveTheme(ThemeMode::Light));
     EXPECT_EQ(await(settings.read(QStringLiteral("theme_mode"))), QStringLiteral("light"));
 }
 
-TEST(BrandingStore, SavesTrimmedNameAndBase64LogoAndLoadsThemBack)
+TEST(SettingsStore, OnlyTheExactWordOneTurnsTheRadarComparisonOn)
 {
     TempDatabase db;
     SettingsRepository settings(*db.database);
-    BrandingStore store(settings);
-    EXPECT_EQ(await(store.load()), BrandingSettings());
+    SettingsStore store(settings);
+    EXPECT_FALSE(await(store.loadRadarComparison()));
+    const struct
+    {
+        const char *stored;
+        bool on;
+    } cases[] = { { "1", true }, { "0", false }, { "true", false }, { " 1", false }, { "", false } };
+    for (const auto &c : cases) {
+        await(settings.write(QStringLiteral("radar_compare_previous"), QString::fromLatin1(c.stored)));
+        EXPECT_EQ(await(store.loadRadarComparison()), c.on) << c.stored;
+    }
+    await(store.saveRadarComparison(true));
+    EXPECT_EQ(await(settings.read(QStringLiteral("radar_compare_previous"))), QStringLiteral("1"));
+    await(store.saveRadarComparison(false));
+    EXPECT_EQ(await(settings.read(QStringLiteral("radar_compare_previous"))), QStringLiteral("0"));
+}
 
-    await(store.save(BrandingSettings(QStringLiteral("  Arcieri del Lago "), QByteArray("\x00\x01logo", 6))));
+TEST(SettingsStore, SavesTrimmedNameAndBase64LogoAndLoadsThemBack)
+{
+    TempDatabase db;
+    SettingsRepository settings(*db.database);
+    SettingsStore store(settings);
+    EXPECT_EQ(await(store.loadBranding()), BrandingSettings());
+
+    await(store.saveBranding(BrandingSettings(QStringLiteral("  Arcieri del Lago "), QByteArray("\x00\x01logo", 6))));
     EXPECT_EQ(
         await(settings.read(QStringLiteral("branding_organization"))), QStringLiteral("Arcieri del Lago"));
     EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QStringLiteral("AAFsb2dv"));
-    EXPECT_EQ(await(store.load()),
+    EXPECT_EQ(await(store.loadBranding()),
         BrandingSettings(QStringLiteral("Arcieri del Lago"), QByteArray("\x00\x01logo", 6)));
 
     for (const std::optional<QByteArray> &noLogo :
         { std::optional<QByteArray>(), std::optional(QByteArray("")) }) {
-        await(store.save(BrandingSettings(QStringLiteral("Club"), noLogo)));
+        await(store.saveBranding(BrandingSettings(QStringLiteral("Club"), noLogo)));
         EXPECT_EQ(await(settings.read(QStringLiteral("branding_logo"))), QString());
-        EXPECT_EQ(await(store.load()).logoBytes(), std::nullopt);
+        EXPECT_EQ(await(store.loadBranding()).logoBytes(), std::nullopt);
     }
 
     // A name stored with blanks (by hand) loads as stored.
     await(settings.write(QStringLiteral("branding_organization"), QStringLiteral("  Arcieri del Lago ")));
-    EXPECT_EQ(await(store.load()).organization(), QStringLiteral("  Arcieri del Lago "));
+    EXPECT_EQ(await(store.loadBranding()).organization(), QStringLiteral("  Arcieri del Lago "));
 }
 
-TEST(BrandingStore, LoadsOnlyStrictBase64AndFailsAsAWholeOnAnythingElse)
+TEST(SettingsStore, LoadsOnlyStrictBase64AndFailsAsAWholeOnAnythingElse)
 {
     // Exactly what an encoder writes loads; every other text fails the load, organization included.
     const struct
@@ -343,9 +363,9 @@ TEST(BrandingStore, LoadsOnlyStrictBase64AndFailsAsAWholeOnAnythingElse)
         await(settings.write(QStringLiteral("branding_logo"), QString::fromUtf8(c.stored)));
         if (c.logo)
             EXPECT_EQ(
-                await(BrandingStore(settings).load()), BrandingSettings(QStringLiteral("Club"), c.logo));
+                await(SettingsStore(settings).loadBranding()), BrandingSettings(QStringLiteral("Club"), c.logo));
         else
-            EXPECT_FALSE(failureMessage(BrandingStore(settings).load()).isEmpty());
+            EXPECT_FALSE(failureMessage(SettingsStore(settings).loadBranding()).isEmpty());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "services/branding_store.h"
+#include "services/settings_store.h"
 
 #include "backup/base64.h"
 #include "database/app_database.h"
@@ -8,15 +8,30 @@
 #include <stdexcept>
 
 namespace {
+const QString themeKey = QLatin1String(Schema::SettingKeys::themeMode);
 const QString organizationKey = QLatin1String(Schema::SettingKeys::brandingOrganization);
 const QString logoKey = QLatin1String(Schema::SettingKeys::brandingLogo);
+const QString comparisonKey = QLatin1String(Schema::SettingKeys::radarComparison);
 } // namespace
 
-BrandingStore::BrandingStore(SettingsRepository settings)
+SettingsStore::SettingsStore(SettingsRepository settings)
     : m_settings(settings)
 { }
 
-QFuture<BrandingSettings> BrandingStore::load() const
+QFuture<ThemeMode> SettingsStore::loadTheme() const
+{
+    return m_settings.read(themeKey).then([](const std::optional<QString> &value) {
+        return value && *value == QLatin1String("dark") ? ThemeMode::Dark : ThemeMode::Light;
+    });
+}
+
+QFuture<void> SettingsStore::saveTheme(ThemeMode mode) const
+{
+    return m_settings.write(
+        themeKey, mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+QFuture<BrandingSettings> SettingsStore::loadBranding() const
 {
     return m_settings.database().run([](Sqlite::Connection &connection) {
         const std::optional<QString> logo = SettingsRepository::read(connection, logoKey);
@@ -32,7 +47,7 @@ QFuture<BrandingSettings> BrandingStore::load() const
     });
 }
 
-QFuture<void> BrandingStore::save(const BrandingSettings &settings) const
+QFuture<void> SettingsStore::saveBranding(const BrandingSettings &settings) const
 {
     const QString organization = TextRules::trim(settings.organization());
     const QString logo = settings.logoBytes() && !settings.logoBytes()->isEmpty()
@@ -43,4 +58,16 @@ QFuture<void> BrandingStore::save(const BrandingSettings &settings) const
         SettingsRepository::write(connection, organizationKey, organization);
         SettingsRepository::write(connection, logoKey, logo);
     });
+}
+
+QFuture<bool> SettingsStore::loadRadarComparison() const
+{
+    return m_settings.read(comparisonKey).then([](const std::optional<QString> &value) {
+        return value && *value == QLatin1String("1");
+    });
+}
+
+QFuture<void> SettingsStore::saveRadarComparison(bool on) const
+{
+    return m_settings.write(comparisonKey, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
