@@ -1,3 +1,4 @@
+#include "app/router.h"
 #include "app/velmora_app.h"
 #include "e2e_support.h"
 #include "repositories/settings_repository.h"
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 #include <chrono>
@@ -83,8 +85,12 @@ void HomeFlow::firstStartToDeletion()
     QCOMPARE(app.showsText(QStringLiteral("Dati del tecnico")), true);
     app.click(app.find(QStringLiteral("technician-save-button")));
     QVERIFY(app.waitFor([&] { return app.visibleTexts().count(QStringLiteral("Campo obbligatorio")) == 2; }));
-    app.key(Qt::Key_Escape);
-    QTest::qWait(300);
+    {
+        // Escape closes nothing: the dialog's visibility does not change within the deadline.
+        QSignalSpy hidden(app.find(QStringLiteral("technician-dialog")), &QQuickItem::visibleChanged);
+        app.key(Qt::Key_Escape);
+        QVERIFY(!hidden.wait(300));
+    }
     QVERIFY(app.find(QStringLiteral("technician-dialog")));
 
     app.type(app.find(QStringLiteral("technician-last-name")), QStringLiteral("Rossi"));
@@ -364,9 +370,12 @@ void HomeFlow::importAndExportFromTheToolbar()
 
     // A cancelled save dialog says nothing; a confirmed one says "Database esportato".
     app.dialogs.saveAnswers = { false, true };
-    app.click(app.find(QStringLiteral("export-database-button")));
-    QVERIFY(app.waitFor([&] { return app.dialogs.calls.back().kind == u"save"; }));
-    QTest::qWait(200);
+    {
+        QSignalSpy told(app.composition().router.get(), &Router::messageRequested);
+        app.click(app.find(QStringLiteral("export-database-button")));
+        QVERIFY(app.waitFor([&] { return app.dialogs.calls.back().kind == u"save"; }));
+        QVERIFY(!told.wait(300));
+    }
     QCOMPARE(snackText(), QStringLiteral("Database importato"));
     app.click(app.find(QStringLiteral("export-database-button")));
     QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database esportato"); }));

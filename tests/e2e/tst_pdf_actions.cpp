@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -36,6 +37,14 @@ public:
         editor->setText(QStringLiteral("cognome"), QStringLiteral("Bianchi"));
         editor->setText(QStringLiteral("nome"), QStringLiteral("Lia"));
         editor->setText(QStringLiteral("stagione"), QStringLiteral("2025"));
+    }
+
+    // No message asked of the window within `ms`: waits on the router's signal, failing as
+    // soon as one comes.
+    bool noMessageWithin(int ms = 300)
+    {
+        QSignalSpy spy(app.composition().router.get(), &Router::messageRequested);
+        return !spy.wait(ms) && messages.isEmpty();
     }
 
     QQuickItem *saveButton() const { return app.find(QStringLiteral("save-pdf-button")); }
@@ -99,8 +108,7 @@ void PdfActionsTest::savingWritesTheReportWhereChosen()
     QVERIFY2(text.contains(QStringLiteral("SCHEDA ATLETA")), qPrintable(text.left(200)));
     QVERIFY(text.contains(QStringLiteral("Bianchi")));
     QVERIFY(text.contains(QStringLiteral("Stagione: 2025")));
-    QTest::qWait(200);
-    QVERIFY(e.messages.isEmpty());
+    QVERIFY(e.noMessageWithin());
 }
 
 void PdfActionsTest::cancellingTheSaveWritesNothing()
@@ -112,8 +120,7 @@ void PdfActionsTest::cancellingTheSaveWritesNothing()
     QVERIFY(e.app.waitFor([&] { return e.idle(); }, 30000));
     QCOMPARE(e.app.dialogs.calls.size(), std::size_t(1));
     QVERIFY(QDir(dir.path()).isEmpty());
-    QTest::qWait(200);
-    QVERIFY(e.messages.isEmpty());
+    QVERIFY(e.noMessageWithin());
     QVERIFY(e.snackBarText().isEmpty());
 }
 
@@ -182,9 +189,8 @@ void PdfActionsTest::aFailureAfterTheEditorClosedIsDropped()
     e.app.click(e.app.find(QStringLiteral("back-button")));
     QVERIFY(e.app.waitFor([&] { return !e.app.find(QStringLiteral("athlete-form-page")); }));
     e.app.printer.finishHeld("stampante non raggiungibile");
-    QTest::qWait(300);
+    QVERIFY(e.noMessageWithin());
     QCOMPARE(e.app.printer.jobs.size(), std::size_t(1));
-    QVERIFY(e.messages.isEmpty());
 }
 
 // The real save dialog, on an account without a Documents folder: it proposes the report's

@@ -390,8 +390,11 @@ void SheetEditor::aFailingSaveIsToldOnceAndTheNextSaveStoresEveryEdit()
     // Further failures of the same run say nothing more.
     e.app.type(surname, QStringLiteral("r"));
     QVERIFY(e.app.waitFor([&] { return e.saves.size() == 2; }));
-    e.app.click(e.app.find(QStringLiteral("save-sheet-button")));
-    QTest::qWait(300);
+    {
+        QSignalSpy told(e.app.composition().router.get(), &Router::messageRequested);
+        e.app.click(e.app.find(QStringLiteral("save-sheet-button")));
+        QVERIFY(!told.wait(300));
+    }
     QCOMPARE(messages.size(), 1);
     QCOMPARE(e.stored(QStringLiteral("cognome")), QStringLiteral("<absent>"));
 

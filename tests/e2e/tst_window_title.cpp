@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -89,8 +90,11 @@ void WindowTitle::isTheBrandingTitleAlone()
 
     // Once the stored branding has been read and applied, the title no longer changes.
     app.database().waitForIdle();
-    QTest::qWait(200);
-    QCOMPARE(app.window()->title(), title);
+    QTRY_COMPARE(app.window()->title(), title);
+    {
+        QSignalSpy retitled(app.window(), &QWindow::windowTitleChanged);
+        QVERIFY(!retitled.wait(200));
+    }
     QTRY_COMPARE(windowManagerName(app.window()), title);
 
     // A change made while the app runs reaches the window manager as it is.
