@@ -95,6 +95,15 @@ public:
     // Loads the bundled fonts into the application font database; idempotent.
     static void registerFonts();
 
+    // The layer drawn over a control while it is hovered, focused or pressed: `content`, the
+    // colour of what the control shows, at `opacity` (0.08 hovered, 0.12 focused or pressed).
+    Q_INVOKABLE static QColor stateLayer(const QColor &content, qreal opacity)
+    {
+        QColor layer = content;
+        layer.setAlphaF(float(opacity));
+        return layer;
+    }
+
     QColor primary() const { return color(&ColorScheme::primary); }
     QColor onPrimary() const { return color(&ColorScheme::onPrimary); }
     QColor primaryContainer() const { return color(&ColorScheme::primaryContainer); }

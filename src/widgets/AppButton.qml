@@ -65,7 +65,7 @@ T.Button {
             pressed: control.pressed
             anchor: control
             active: control.enabled && (control.down || control.visualFocus || control.hovered)
-            color: Qt.rgba(control.contentColor.r, control.contentColor.g, control.contentColor.b, 0.14)
+            color: Theme.stateLayer(control.contentColor, 0.14)
         }
     }
 }

@@ -49,7 +49,7 @@ T.ToolButton {
             pressed: control.pressed
             anchor: control
             active: control.enabled && (control.down || control.visualFocus || control.hovered)
-            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+            color: Theme.stateLayer(Theme.onSurface, 0.12)
         }
     }
 }

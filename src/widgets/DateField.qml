@@ -78,7 +78,7 @@ T.AbstractButton {
             pressed: control.pressed
             anchor: control
             active: control.down || control.hovered
-            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+            color: Theme.stateLayer(Theme.onSurface, 0.08)
         }
     }
 

@@ -161,7 +161,7 @@ ModalDialog {
                         pressed: yearButton.pressed
                         anchor: yearButton
                         active: yearButton.down || yearButton.visualFocus || yearButton.hovered
-                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+                        color: Theme.stateLayer(Theme.onSurface, 0.12)
                     }
                 }
             }
@@ -301,8 +301,8 @@ ModalDialog {
                                         anchor: cell
                                         active: cell.enabled && (cell.down || cell.hovered)
                                         color: cell.selected
-                                               ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.12)
-                                               : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                                               ? Theme.stateLayer(Theme.onPrimary, 0.12)
+                                               : Theme.stateLayer(Theme.onSurface, 0.08)
                                     }
                                 }
                             }
@@ -370,7 +370,7 @@ ModalDialog {
                                 pressed: yearChoice.pressed
                                 anchor: yearChoice
                                 active: yearChoice.down || yearChoice.hovered || yearChoice.visualFocus
-                                color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                                color: Theme.stateLayer(Theme.onSurface, 0.08)
                             }
                         }
                     }

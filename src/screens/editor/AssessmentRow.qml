@@ -28,16 +28,12 @@ Item {
 
     height: card.height + 8
 
-    Rectangle {
+    OutlinedCard {
         id: card
         width: control.width
         height: (control.compact ? notesInput.y + notesInput.height
                                  : Math.max(title.y + title.height, scoreBox.y + scoreBox.height,
                                             notesInput.y + notesInput.height)) + 12
-        radius: 12
-        color: Theme.surfaceContainerLow
-        border.width: 1
-        border.color: Theme.outlineVariant
 
         Text {
             id: title

@@ -45,14 +45,10 @@ Column {
     }
     Item { width: 1; height: 20 }
 
-    Rectangle {
+    OutlinedCard {
         objectName: "radar-card"
         width: control.width
         height: radarColumn.implicitHeight + 32
-        radius: 12
-        color: Theme.surfaceContainerLow
-        border.width: 1
-        border.color: Theme.outlineVariant
 
         Column {
             id: radarColumn

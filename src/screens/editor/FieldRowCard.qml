@@ -3,7 +3,7 @@ import Velmora
 
 // One row of a keyed grid as a flat card: its parts one a line when narrow, three a line
 // (three then two for five parts) when wide.
-Rectangle {
+OutlinedCard {
     id: control
 
     required property SheetEditorState editor
@@ -13,10 +13,6 @@ Rectangle {
     readonly property real fieldWidth: EditorLayout.fiveFieldsWidth(control.width - 20)
 
     implicitHeight: flow.implicitHeight + 20
-    radius: 12
-    color: Theme.surfaceContainerLow
-    border.width: 1
-    border.color: Theme.outlineVariant
 
     Flow {
         id: flow

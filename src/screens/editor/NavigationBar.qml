@@ -59,7 +59,7 @@ Rectangle {
                         pressed: destination.pressed
                         anchor: destination
                         active: destination.down || destination.hovered
-                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
+                        color: Theme.stateLayer(Theme.onSurface, 0.08)
                     }
                     IconGlyph {
                         anchors.centerIn: parent

@@ -19,14 +19,10 @@ Column {
             width: control.width
             height: card.height + 8
 
-            Rectangle {
+            OutlinedCard {
                 id: card
                 width: parent.width
                 height: rowLabel.height + 8 + cells.height + 20
-                radius: 12
-                color: Theme.surfaceContainerLow
-                border.width: 1
-                border.color: Theme.outlineVariant
 
                 Text {
                     id: rowLabel

@@ -25,15 +25,11 @@ Column {
         spacing: 8
         Repeater {
             model: SheetFormContent.priorityRows
-            Rectangle {
+            OutlinedCard {
                 id: priorityCard
                 required property var modelData
                 width: control.width
                 height: Math.max(badge.height, priorityFields.height) + 20
-                radius: 12
-                color: Theme.surfaceContainerLow
-                border.width: 1
-                border.color: Theme.outlineVariant
 
                 Rectangle {
                     id: badge
