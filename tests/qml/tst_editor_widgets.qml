@@ -3,7 +3,10 @@ import QtTest
 import Velmora
 import VelmoraTest
 
-// The generic inputs the editor is built from, each on its own in a window.
+// The generic inputs the editor is built from, each on its own in a window. CheckGroup is
+// driven in the editor's real window instead (tst_sheet_editor clicks every check and reads
+// it back): a Material CheckBox shown in a Qt Quick Test window leaves Qt's check-mark texture
+// allocated at exit, which LeakSanitizer reports.
 Item {
     id: root
     width: 480
@@ -42,16 +45,6 @@ Item {
             width: 300
             fieldKey: "cognome"
             label: "Cognome"
-        }
-    }
-    Component {
-        id: checkGroupComponent
-        CheckGroup {
-            x: 20
-            y: 40
-            width: 400
-            label: "Disciplina"
-            options: [{ key: "disciplinaTarga", label: "Targa" }, { key: "disciplinaCampagna", label: "Campagna" }]
         }
     }
     Component {
@@ -172,22 +165,6 @@ Item {
             typeText("s")
             compare(editor.text("cognome"), stored + "s")
             compare(field.objectName, "cognome")
-        }
-
-        function test_check_group_reads_and_writes_each_check() {
-            const editor = TestStates.sheetEditorState()
-            editor.setCheck("disciplinaCampagna", true)
-            const group = createTemporaryObject(checkGroupComponent, root, { editor: editor })
-            const targa = findChild(group, "disciplinaTarga")
-            const campagna = findChild(group, "disciplinaCampagna")
-            verify(targa && campagna)
-            verify(!targa.checked)
-            verify(campagna.checked)
-            mouseClick(targa)
-            verify(editor.check("disciplinaTarga"))
-            mouseClick(campagna)
-            verify(!editor.check("disciplinaCampagna"))
-            verify(textNamed(group, "Disciplina"))
         }
     }
 }
