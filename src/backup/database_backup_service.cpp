@@ -7,6 +7,7 @@
 #include "database/app_database.h"
 #include "database/sqlite.h"
 #include "platform/action_promise.h"
+#include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/thread_handover.h"
@@ -119,30 +120,34 @@ QFuture<bool> DatabaseBackupService::importDatabase()
                 // continuation is left only a database that could not be opened, when the work
                 // never runs.
                 auto settled = std::make_shared<bool>(false);
-                database
-                    ->run([open = *open, clock, report, settle, settled](Sqlite::Connection &connection) {
-                        std::exception_ptr failure;
-                        try {
-                            const std::unique_ptr<QIODevice> device = open();
-                            ZovPayloadReader file(
-                                *device, [report](double done) { report(openShare * done); });
-                            const BackupPayload payload(
-                                [&file](char *out, qsizetype max) { return file.read(out, max); },
-                                file.payloadSize(),
-                                [report](double done) { report(openShare + readShare * done); });
-                            BackupMerge::merge(connection, payload, *clock, [report](double done) {
-                                report(openShare + readShare + (1 - openShare - readShare) * done);
-                            });
-                        } catch (...) {
-                            failure = std::current_exception();
-                        }
-                        *settled = true;
-                        settle(true, failure);
-                        // Passed on, so that the worker still gives up a connection that can no
-                        // longer write.
-                        if (failure)
-                            std::rethrow_exception(failure);
-                    })
+                // Relayed to this thread before the continuation is chained: chained straight onto
+                // the worker's future, the continuation raced the worker finishing it, and Qt 6.4
+                // could then run it twice.
+                Async::on(QCoreApplication::instance(),
+                    database->run(
+                        [open = *open, clock, report, settle, settled](Sqlite::Connection &connection) {
+                            std::exception_ptr failure;
+                            try {
+                                const std::unique_ptr<QIODevice> device = open();
+                                ZovPayloadReader file(
+                                    *device, [report](double done) { report(openShare * done); });
+                                const BackupPayload payload(
+                                    [&file](char *out, qsizetype max) { return file.read(out, max); },
+                                    file.payloadSize(),
+                                    [report](double done) { report(openShare + readShare * done); });
+                                BackupMerge::merge(connection, payload, *clock, [report](double done) {
+                                    report(openShare + readShare + (1 - openShare - readShare) * done);
+                                });
+                            } catch (...) {
+                                failure = std::current_exception();
+                            }
+                            *settled = true;
+                            settle(true, failure);
+                            // Passed on, so that the worker still gives up a connection that can no
+                            // longer write.
+                            if (failure)
+                                std::rethrow_exception(failure);
+                        }))
                     .then([settle, settled](QFuture<void> done) {
                         if (*settled)
                             return;
