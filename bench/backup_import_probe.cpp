@@ -141,6 +141,28 @@ int generate(const QString &path, int sheets, int photoKiB)
     return 0;
 }
 
+// Runs `action` from the idle process and prints the growth of resident memory to its
+// high-water mark, against the size of `file` once the action is over.
+template<typename Action> int measured(const char *what, const QString &file, Action action)
+{
+    malloc_trim(0);
+    ProcessMemory::resetPeak();
+    const std::size_t idle = ProcessMemory::statusBytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<bool> future = action();
+    // A step may continue on the application's thread.
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool done = future.result();
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    const double peak = double(ProcessMemory::statusBytes("VmHWM:")) - double(idle);
+    const double size = double(QFile(file).size());
+    std::printf("%s: %s=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
+        qPrintable(file), what, int(done), seconds, size / mb, peak / mb, peak / size);
+    return done ? 0 : 1;
+}
+
 int import(const QString &path)
 {
     QTemporaryDir dir;
@@ -152,20 +174,7 @@ int import(const QString &path)
     SystemClock clock;
     DatabaseBackupService service(database, codec, dialogs, clock);
 
-    malloc_trim(0);
-    ProcessMemory::resetPeak();
-    const std::size_t idle = ProcessMemory::statusBytes("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    QFuture<bool> imported = service.importDatabase();
-    imported.waitForFinished();
-    const bool done = imported.result();
-    const double seconds = double(timer.elapsed()) / 1000.0;
-    const double peak = double(ProcessMemory::statusBytes("VmHWM:")) - double(idle);
-    const double size = double(QFile(path).size());
-    std::printf("%s: imported=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
-        qPrintable(path), int(done), seconds, size / mb, peak / mb, peak / size);
-    return done ? 0 : 1;
+    return measured("imported", path, [&service] { return service.importDatabase(); });
 }
 
 // The file opened and read into rows, without the merge: the share of each step.
@@ -221,22 +230,7 @@ int exportAgain(const QString &path)
     SystemClock clock;
     DatabaseBackupService service(database, codec, dialogs, clock);
 
-    malloc_trim(0);
-    ProcessMemory::resetPeak();
-    const std::size_t idle = ProcessMemory::statusBytes("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    QFuture<bool> exported = service.exportDatabase();
-    // The save step continues on the application's thread.
-    while (!exported.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const bool done = exported.result();
-    const double seconds = double(timer.elapsed()) / 1000.0;
-    const double peak = double(ProcessMemory::statusBytes("VmHWM:")) - double(idle);
-    const double size = double(QFile(written).size());
-    std::printf("%s: exported=%d in %.2f s; file %.1f MB; peak above idle %.1f MB = %.2f x the file\n",
-        qPrintable(written), int(done), seconds, size / mb, peak / mb, peak / size);
-    return done ? 0 : 1;
+    return measured("exported", written, [&service] { return service.exportDatabase(); });
 }
 
 } // namespace

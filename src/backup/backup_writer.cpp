@@ -1,5 +1,6 @@
 #include "backup/backup_writer.h"
 
+#include "backup/base64.h"
 #include "backup/zov_backup_codec.h"
 #include "database/schema_names.h"
 #include "database/sqlite.h"
@@ -61,16 +62,6 @@ void appendJson(QByteArray &out, const Json &value)
     out.append(text.data(), qsizetype(text.size()));
 }
 
-// Base64 written a slice at a time, so that a large photo is never held a second time as text.
-void appendBase64(QByteArray &out, const QByteArray &bytes)
-{
-    constexpr qsizetype sliceBytes = 3 * 16384;
-    for (qsizetype at = 0; at < bytes.size(); at += sliceBytes) {
-        const qsizetype length = std::min(sliceBytes, bytes.size() - at);
-        out.append(QByteArray::fromRawData(bytes.constData() + at, length).toBase64());
-    }
-}
-
 // Reading and writing the rows take this share of the progress; the sealing takes the rest.
 constexpr double rowsShare = 0.93;
 
@@ -93,7 +84,7 @@ void appendRow(QByteArray &out, const BackupTables::Row &row)
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, QByteArray>) {
                     out.append("{\"bytes\":\"");
-                    appendBase64(out, value);
+                    Base64::appendEncoded(out, value);
                     out.append("\"}");
                 } else {
                     appendJson(out, Json(value));

@@ -9,6 +9,9 @@
 namespace Base64 {
 
 QByteArray encode(const QByteArray &bytes);
+// Appends encode(bytes) to `out` a slice at a time, so that large bytes are never held a second
+// time as text.
+void appendEncoded(QByteArray &out, const QByteArray &bytes);
 
 // None unless `text` is exactly what encode() writes for some bytes: other characters,
 // a length that is not a multiple of four, "=" anywhere but as final padding, and

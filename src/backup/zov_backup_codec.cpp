@@ -81,16 +81,22 @@ const CodecKeys &codecKeys()
     return keys;
 }
 
-Digest hmac(const HmacKey &key, const uchar *data, qsizetype size)
+// The HMAC of a message whose bytes `inner` (started from key.inner) has absorbed.
+Digest finishHmac(const HmacKey &key, SHA256_CTX inner)
 {
     Digest digest;
+    SHA256_Final(digest.data(), &inner);
+    SHA256_CTX outer = key.outer;
+    SHA256_Update(&outer, digest.data(), digest.size());
+    SHA256_Final(digest.data(), &outer);
+    return digest;
+}
+
+Digest hmac(const HmacKey &key, const uchar *data, qsizetype size)
+{
     SHA256_CTX ctx = key.inner;
     SHA256_Update(&ctx, data, static_cast<std::size_t>(size));
-    SHA256_Final(digest.data(), &ctx);
-    ctx = key.outer;
-    SHA256_Update(&ctx, digest.data(), digest.size());
-    SHA256_Final(digest.data(), &ctx);
-    return digest;
+    return finishHmac(key, ctx);
 }
 
 // Padding of a message that fits in the one block following the key block: 0x80 after the message,
@@ -206,6 +212,16 @@ QByteArray uninitializedOutput(qsizetype size)
     return QByteArray(size, Qt::Uninitialized);
 }
 
+// The container's signature at `in`, or a file that is not a container.
+void checkMagic(const uchar *in)
+{
+    uchar difference = 0;
+    for (qsizetype i = 0; i < magicSize; ++i)
+        difference |= in[i] ^ magic[i];
+    if (difference != 0)
+        throw ZovFormatError(invalidMessage);
+}
+
 const uchar *bytesOf(const QByteArray &array)
 {
     return reinterpret_cast<const uchar *>(array.constData());
@@ -268,11 +284,7 @@ qsizetype checkedPayloadSize(const QByteArray &file)
         throw ZovFormatError(invalidMessage);
 
     const uchar *in = bytesOf(file);
-    uchar magicDifference = 0;
-    for (qsizetype i = 0; i < magicSize; ++i)
-        magicDifference |= in[i] ^ magic[i];
-    if (magicDifference != 0)
-        throw ZovFormatError(invalidMessage);
+    checkMagic(in);
 
     const qsizetype bodySize = file.size() - tagSize;
     const Digest expected = hmac(codecKeys().authentication, in, bodySize);
@@ -332,16 +344,6 @@ void readExactly(QIODevice &device, uchar *out, qint64 size)
     }
 }
 
-Digest finishHmac(SHA256_CTX inner)
-{
-    Digest digest;
-    SHA256_Final(digest.data(), &inner);
-    SHA256_CTX outer = codecKeys().authentication.outer;
-    SHA256_Update(&outer, digest.data(), digest.size());
-    SHA256_Final(digest.data(), &outer);
-    return digest;
-}
-
 } // namespace
 
 ZovPayloadReader::ZovPayloadReader(QIODevice &device, const std::function<void(double)> &progress)
@@ -353,11 +355,7 @@ ZovPayloadReader::ZovPayloadReader(QIODevice &device, const std::function<void(d
         throw ZovFormatError(invalidMessage);
     std::array<uchar, headerSize> header;
     readExactly(device, header.data(), headerSize);
-    uchar magicDifference = 0;
-    for (qsizetype i = 0; i < magicSize; ++i)
-        magicDifference |= header[i] ^ magic[i];
-    if (magicDifference != 0)
-        throw ZovFormatError(invalidMessage);
+    checkMagic(header.data());
     std::copy(header.begin() + magicSize, header.end(), s.nonce.begin());
 
     const qint64 bodySize = fileSize - tagSize;
@@ -375,7 +373,7 @@ ZovPayloadReader::ZovPayloadReader(QIODevice &device, const std::function<void(d
             progress(double(at) / double(bodySize));
     }
     readExactly(device, s.tag.data(), tagSize);
-    const Digest expected = finishHmac(check);
+    const Digest expected = finishHmac(codecKeys().authentication, check);
     if (!constantTimeEquals(s.tag.data(), tagSize, expected.data(), expected.size()))
         throw ZovFormatError(inauthenticMessage);
     if (!device.seek(headerSize))
@@ -409,7 +407,7 @@ qsizetype ZovPayloadReader::read(char *out, qsizetype max)
         // The bytes decrypted must be the bytes checked: the same tag over them, and at the end.
         Digest tag;
         readExactly(s.device, tag.data(), tagSize);
-        const Digest expected = finishHmac(s.hash);
+        const Digest expected = finishHmac(codecKeys().authentication, s.hash);
         if (!constantTimeEquals(tag.data(), tagSize, expected.data(), expected.size())
             || !constantTimeEquals(tag.data(), tagSize, s.tag.data(), tagSize))
             throw ZovFormatError(inauthenticMessage);
