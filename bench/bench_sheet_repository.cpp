@@ -1,4 +1,5 @@
 #include "bench_sheets.h"
+#include "platform/clock.h"
 #include "repositories/sheet_repository.h"
 
 #include <QTemporaryDir>
@@ -98,6 +99,7 @@ struct PlainAssessment
 struct PlainTables
 {
     std::vector<PlainSheet> sheets;
+    std::vector<std::pair<QString, QByteArray>> photos;
     std::vector<PlainField> fields;
     std::vector<PlainCheck> checks;
     std::vector<PlainAssessment> assessments;
@@ -110,14 +112,18 @@ PlainTables plainLoad(sqlite3 *db)
     PlainTables tables;
     {
         Plain s(db,
-            "SELECT id, created_at, updated_at, photo, author_first_name, author_last_name, is_imported "
+            "SELECT id, created_at, updated_at, author_first_name, author_last_name, is_imported "
             "FROM athlete_sheets ORDER BY updated_at DESC");
         while (sqlite3_step(s) == SQLITE_ROW) {
-            const void *photo = sqlite3_column_blob(s, 3);
-            tables.sheets.push_back(PlainSheet { s.text(0), s.text(1), s.text(2),
-                photo ? QByteArray(static_cast<const char *>(photo), sqlite3_column_bytes(s, 3))
-                      : QByteArray(),
-                s.text(4), s.text(5), sqlite3_column_int64(s, 6) });
+            tables.sheets.push_back(PlainSheet {
+                s.text(0), s.text(1), s.text(2), QByteArray(), s.text(3), s.text(4), sqlite3_column_int64(s, 5) });
+        }
+    }
+    {
+        Plain s(db, "SELECT sheet_id, photo FROM athlete_photos");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            tables.photos.emplace_back(s.text(0),
+                QByteArray(static_cast<const char *>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1)));
         }
     }
     {
@@ -178,8 +184,9 @@ public:
     explicit PlainInsert(sqlite3 *db)
         : m_db(db)
         , m_sheet(db,
-              "INSERT INTO athlete_sheets (id, created_at, updated_at, photo, author_first_name, "
-              "author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?, ?)")
+              "INSERT INTO athlete_sheets (id, created_at, updated_at, author_first_name, "
+              "author_last_name, is_imported) VALUES (?, ?, ?, ?, ?, ?)")
+        , m_photo(db, "INSERT INTO athlete_photos (sheet_id, photo) VALUES (?, ?)")
         , m_field(db, "INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES (?, ?, ?)")
         , m_check(db, "INSERT INTO athlete_checks (athlete_id, check_key, value) VALUES (?, ?, ?)")
         , m_assessment(db,
@@ -193,16 +200,16 @@ public:
         m_sheet.bind(1, id);
         m_sheet.bind(2, sheet.createdAt().toString());
         m_sheet.bind(3, sheet.updatedAt().toString());
-        if (sheet.photoBytes()) {
-            sqlite3_bind_blob64(m_sheet, 4, sheet.photoBytes()->constData(),
-                sqlite3_uint64(sheet.photoBytes()->size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(m_sheet, 4);
-        }
-        m_sheet.bind(5, sheet.authorFirstName());
-        m_sheet.bind(6, sheet.authorLastName());
-        sqlite3_bind_int64(m_sheet, 7, sheet.isImported() ? 1 : 0);
+        m_sheet.bind(4, sheet.authorFirstName());
+        m_sheet.bind(5, sheet.authorLastName());
+        sqlite3_bind_int64(m_sheet, 6, sheet.isImported() ? 1 : 0);
         m_sheet.run();
+        if (sheet.photoBytes()) {
+            m_photo.bind(1, id);
+            sqlite3_bind_blob64(m_photo, 2, sheet.photoBytes()->constData(),
+                sqlite3_uint64(sheet.photoBytes()->size()), SQLITE_TRANSIENT);
+            m_photo.run();
+        }
         for (const auto &[key, value] : sheet.fields()) {
             m_field.bind(1, id);
             m_field.bind(2, key);
@@ -233,7 +240,7 @@ private:
             throw std::runtime_error(sqlite3_errmsg(m_db));
     }
     sqlite3 *m_db;
-    Plain m_sheet, m_field, m_check, m_assessment;
+    Plain m_sheet, m_photo, m_field, m_check, m_assessment;
 };
 
 // Saving one full sheet that is already stored (the editor's case), against the reference
@@ -279,5 +286,55 @@ BENCHMARK(BM_SaveSheet)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// The autosave of a sheet with a 41 MB photo after a typed change, against the same change to
+// the same sheet without a photo, both stored in the 5,000-sheet file with the application's
+// settings. The photo was stored when the sheet was first saved and has not changed since.
+// ratio = save with the photo / save without (the figure to hold at 1.2 or less).
+void BM_SaveSheetWithLargePhoto(benchmark::State &state)
+{
+    Archive &a = archive();
+    QByteArray photo(41 * 1000 * 1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < photo.size(); ++i)
+        photo[i] = char((i * 131) >> 5);
+    const AthleteSheet base = BenchSheets::makeSheet(11, athleteCount);
+    const auto copy = [&base](const char *id, std::optional<QByteArray> photoBytes) {
+        return AthleteSheet(AthleteSheet::Init { .id = QLatin1String(id),
+            .createdAt = base.createdAt(),
+            .updatedAt = base.updatedAt(),
+            .fields = base.fields(),
+            .checks = base.checks(),
+            .assessments = base.assessments(),
+            .photoBytes = std::move(photoBytes),
+            .authorFirstName = base.authorFirstName(),
+            .authorLastName = base.authorLastName() });
+    };
+    AthleteSheet withPhoto = copy("bench_with_photo", photo);
+    AthleteSheet without = copy("bench_without_photo", std::nullopt);
+    SheetRepository::save(*a.connection, withPhoto);
+    SheetRepository::save(*a.connection, without);
+    const SystemClock clock;
+    double withSeconds = 0;
+    double withoutSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString typed = QStringLiteral("nota %1").arg(++round);
+        withPhoto.setField(QStringLiteral("noteFinali"), typed, clock);
+        without.setField(QStringLiteral("noteFinali"), typed, clock);
+        auto start = Clock::now();
+        SheetRepository::save(*a.connection, withPhoto);
+        const double ours = secondsSince(start);
+        start = Clock::now();
+        SheetRepository::save(*a.connection, without);
+        withoutSeconds += secondsSince(start);
+        withSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    // The archive goes back to its 5,000 sheets for the benchmarks that follow.
+    a.connection->exec("DELETE FROM athlete_sheets WHERE id IN ('bench_with_photo', 'bench_without_photo')");
+    state.counters["without_photo_ms"] = withoutSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = withSeconds / withoutSeconds;
+}
+BENCHMARK(BM_SaveSheetWithLargePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 } // namespace

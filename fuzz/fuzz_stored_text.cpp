@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "models/athlete_sheet.h"
 #include "models/local_date_time.h"
-#include "screens/editor/date_field_rules.h"
+#include "widgets/date_field_rules.h"
 
 #include <string_view>
 

@@ -155,8 +155,14 @@ int merge(Sqlite::Connection &connection, const BackupPayload &payload, const Cl
 
         insert.clear();
         bool hasFirst = false, hasLast = false, hasImported = false;
+        Value photo;
         payload.forEachMember(sheet.row, [&](std::string_view name, const Value &value) {
             const Value *bound = &value;
+            if (name == Sheets::photo) {
+                // Stored in the table of photos, once the sheet's row is there.
+                photo = value;
+                return;
+            }
             if (name == Sheets::id) {
                 bound = &newIdValue;
             } else if (name == Sheets::authorFirstName) {
@@ -178,6 +184,12 @@ int merge(Sqlite::Connection &connection, const BackupPayload &payload, const Cl
         if (!hasImported)
             insert.add(Sheets::isImported, imported);
         insert.run(inserter, Sheets::table);
+        if (photo.kind != Kind::Null) {
+            insert.clear();
+            insert.add(Photos::sheetId, newIdValue);
+            insert.add(Photos::photo, photo);
+            insert.run(inserter, Photos::table);
+        }
 
         for (std::size_t table = 0; table < std::size(childTables); ++table) {
             for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {

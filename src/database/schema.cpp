@@ -21,6 +21,13 @@ std::string childTable(
         ", ", key, "))" });
 }
 
+// Version 3: a sheet's photo in a table of its own, removed with the sheet.
+void createPhotoTable(Sqlite::Connection &connection)
+{
+    connection.exec(sql({ "CREATE TABLE ", Photos::table, " (", Photos::sheetId, " TEXT PRIMARY KEY REFERENCES ",
+        Sheets::table, "(", Sheets::id, ") ON DELETE CASCADE, ", Photos::photo, " BLOB NOT NULL)" }));
+}
+
 } // namespace
 
 void createSchema(Sqlite::Connection &connection)
@@ -35,6 +42,7 @@ void createSchema(Sqlite::Connection &connection)
     connection.exec(childTable(Assessments::table, Assessments::athleteId, Assessments::assessmentId,
         sql({ Assessments::score, " INTEGER NOT NULL, ", Assessments::priority, " TEXT NOT NULL, ",
             Assessments::notes, " TEXT NOT NULL" })));
+    createPhotoTable(connection);
     connection.exec(sql({ "CREATE TABLE ", Settings::table, " (", Settings::settingKey, " TEXT PRIMARY KEY, ",
         Settings::value, " TEXT NOT NULL)" }));
     connection.exec(
@@ -43,10 +51,18 @@ void createSchema(Sqlite::Connection &connection)
 
 void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
 {
-    if (previousVersion >= 2)
-        return;
-    for (const std::string *column : { &authorFirstNameColumn, &authorLastNameColumn, &isImportedColumn })
-        connection.exec(sql({ "ALTER TABLE ", Sheets::table, " ADD COLUMN ", *column }));
+    if (previousVersion < 2) {
+        for (const std::string *column : { &authorFirstNameColumn, &authorLastNameColumn, &isImportedColumn })
+            connection.exec(sql({ "ALTER TABLE ", Sheets::table, " ADD COLUMN ", *column }));
+    }
+    if (previousVersion < 3) {
+        createPhotoTable(connection);
+        connection.exec(sql({ "INSERT INTO ", Photos::table, " (", Photos::sheetId, ", ", Photos::photo,
+            ") SELECT ", Sheets::id, ", ", Sheets::photo, " FROM ", Sheets::table, " WHERE ", Sheets::photo,
+            " IS NOT NULL" }));
+        connection.exec(sql({ "UPDATE ", Sheets::table, " SET ", Sheets::photo, " = NULL WHERE ", Sheets::photo,
+            " IS NOT NULL" }));
+    }
 }
 
 std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path)

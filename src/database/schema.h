@@ -9,7 +9,7 @@ class Connection;
 
 namespace Schema {
 
-inline constexpr int currentVersion = 2;
+inline constexpr int currentVersion = 3;
 
 void createSchema(Sqlite::Connection &connection);
 void upgradeSchema(Sqlite::Connection &connection, int previousVersion);

@@ -13,11 +13,21 @@ inline constexpr char table[] = "athlete_sheets";
 inline constexpr char id[] = "id";
 inline constexpr char createdAt[] = "created_at";
 inline constexpr char updatedAt[] = "updated_at";
+// Since version 3 always NULL: photos live in their own table, so that saving a sheet's
+// other columns never rewrites its photo. Kept for files opened by earlier versions, and
+// as the member name a backup gives a sheet's photo.
 inline constexpr char photo[] = "photo";
 inline constexpr char authorFirstName[] = "author_first_name";
 inline constexpr char authorLastName[] = "author_last_name";
 inline constexpr char isImported[] = "is_imported";
 } // namespace Sheets
+
+// One row per sheet that has a photo.
+namespace Photos {
+inline constexpr char table[] = "athlete_photos";
+inline constexpr char sheetId[] = "sheet_id";
+inline constexpr char photo[] = "photo";
+} // namespace Photos
 
 namespace Fields {
 inline constexpr char table[] = "athlete_fields";

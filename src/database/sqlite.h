@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 
 struct sqlite3;
@@ -100,10 +101,22 @@ public:
     void copyTo(const QString &path);
     sqlite3 *handle() const { return m_db; }
 
+    // What a layer above remembers about this connection's file, made empty on first use and
+    // forgotten with the connection.
+    template <class T>
+    T &attached()
+    {
+        std::shared_ptr<void> &slot = m_attached[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+
 private:
     explicit Connection(sqlite3 *db);
     sqlite3 *m_db;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
 };
 
 // Begins a transaction; rolls it back when destroyed before commit().

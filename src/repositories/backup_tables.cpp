@@ -9,10 +9,36 @@ namespace BackupTables {
 
 using namespace Schema;
 
+namespace {
+
+// Every column of the table. A sheet's photo is read from its own table into the place of the
+// sheet's column, so that backups keep the photo as a member of the sheet's row.
+std::string selectEveryColumn(Sqlite::Connection &connection, std::string_view table)
+{
+    if (table != Sheets::table)
+        return sql({ "SELECT * FROM ", table });
+    Sqlite::Statement columns = connection.prepare(sql({ "SELECT * FROM ", table, " LIMIT 0" }));
+    std::string text = "SELECT ";
+    for (int i = 0; i < columns.columnCount(); ++i) {
+        const std::string name = columns.columnName(i).toStdString();
+        if (i)
+            text += ", ";
+        if (name == Sheets::photo) {
+            text += sql({ "(SELECT ", Photos::photo, " FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ",
+                Sheets::table, ".", Sheets::id, ") AS ", Sheets::photo });
+        } else {
+            text += Sqlite::quoteIdentifier(name);
+        }
+    }
+    return text + sql({ " FROM ", table });
+}
+
+} // namespace
+
 void forEachRow(
     Sqlite::Connection &connection, std::string_view table, const std::function<void(Row &)> &visit)
 {
-    Sqlite::Statement statement = connection.prepare(sql({ "SELECT * FROM ", table }));
+    Sqlite::Statement statement = connection.prepare(selectEveryColumn(connection, table));
     const int columns = statement.columnCount();
     std::vector<std::string> names;
     for (int i = 0; i < columns; ++i)

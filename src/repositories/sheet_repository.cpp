@@ -123,23 +123,66 @@ private:
     AthleteSheet::Init *m_last = nullptr;
 };
 
-void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet)
+// The photo revision (see AthleteSheet::photoRevision) whose bytes each sheet's stored photo
+// holds, for the sheets this connection last read with their photos or saved. A save rewrites
+// the photo only when its revision differs: a photo of tens of megabytes would otherwise be
+// written again on every pause in typing.
+struct StoredPhotoRevisions
 {
-    static const std::string insertSheet = sql({ "INSERT OR REPLACE INTO ", Sheets::table, " (", Sheets::id,
-        ", ", Sheets::createdAt, ", ", Sheets::updatedAt, ", ", Sheets::photo, ", ", Sheets::authorFirstName,
-        ", ", Sheets::authorLastName, ", ", Sheets::isImported, ") VALUES (?, ?, ?, ?, ?, ?, ?)" });
-    auto &row = connection.cached(insertSheet);
+    QHash<QString, quint64> bySheet;
+};
+
+// Whether the photo table holds a row for the sheet. Checked before a photo is left as it is,
+// so that a sheet whose rows were removed meanwhile gets its photo back with the rest.
+bool hasStoredPhoto(Sqlite::Connection &connection, const QString &id)
+{
+    static const std::string select
+        = sql({ "SELECT 1 FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ?" });
+    auto &statement = connection.cached(select);
+    statement.bind(1, id);
+    const bool found = statement.step();
+    statement.reset();
+    return found;
+}
+
+void writePhoto(Sqlite::Connection &connection, const AthleteSheet &sheet)
+{
+    if (sheet.photoBytes()) {
+        static const std::string insert = sql({ "INSERT OR REPLACE INTO ", Photos::table, " (", Photos::sheetId,
+            ", ", Photos::photo, ") VALUES (?, ?)" });
+        auto &statement = connection.cached(insert);
+        statement.bind(1, sheet.id());
+        statement.bindBlob(2, *sheet.photoBytes());
+        statement.run();
+    } else {
+        static const std::string remove = sql({ "DELETE FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ?" });
+        auto &statement = connection.cached(remove);
+        statement.bind(1, sheet.id());
+        statement.run();
+    }
+}
+
+void writeSheet(Sqlite::Connection &connection, const AthleteSheet &sheet, bool photoChanged)
+{
+    // An update in place: a replace would delete the row first, and the photo with it.
+    static const std::string upsertSheet = sql({ "INSERT INTO ", Sheets::table, " (", Sheets::id, ", ",
+        Sheets::createdAt, ", ", Sheets::updatedAt, ", ", Sheets::authorFirstName, ", ", Sheets::authorLastName,
+        ", ", Sheets::isImported, ") VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(", Sheets::id, ") DO UPDATE SET ",
+        Sheets::createdAt, " = excluded.", Sheets::createdAt, ", ", Sheets::updatedAt, " = excluded.",
+        Sheets::updatedAt, ", ", Sheets::authorFirstName, " = excluded.", Sheets::authorFirstName, ", ",
+        Sheets::authorLastName, " = excluded.", Sheets::authorLastName, ", ", Sheets::isImported,
+        " = excluded.", Sheets::isImported });
+    auto &row = connection.cached(upsertSheet);
     row.bind(1, sheet.id());
     row.bind(2, sheet.createdAt().toString());
     row.bind(3, sheet.updatedAt().toString());
-    if (sheet.photoBytes())
-        row.bindBlob(4, *sheet.photoBytes());
-    else
-        row.bindNull(4);
-    row.bind(5, sheet.authorFirstName());
-    row.bind(6, sheet.authorLastName());
-    row.bind(7, qint64(sheet.isImported() ? 1 : 0));
+    row.bind(4, sheet.authorFirstName());
+    row.bind(5, sheet.authorLastName());
+    row.bind(6, qint64(sheet.isImported() ? 1 : 0));
     row.run();
+
+    if (photoChanged || hasStoredPhoto(connection, sheet.id()) != sheet.photoBytes().has_value())
+        writePhoto(connection, sheet);
 
     static const std::string deleteChildren[] = {
         sql({ "DELETE FROM ", Fields::table, " WHERE ", Fields::athleteId, " = ?" }),
@@ -213,6 +256,7 @@ QFuture<void> SheetRepository::remove(const QString &id) const
     return m_database->run([id](Sqlite::Connection &connection) {
         static const std::string deleteSheet
             = sql({ "DELETE FROM ", Sheets::table, " WHERE ", Sheets::id, " = ?" });
+        connection.attached<StoredPhotoRevisions>().bySheet.remove(id);
         auto &statement = connection.cached(deleteSheet);
         statement.bind(1, id);
         statement.run();
@@ -221,9 +265,18 @@ QFuture<void> SheetRepository::remove(const QString &id) const
 
 void SheetRepository::save(Sqlite::Connection &connection, const AthleteSheet &sheet)
 {
+    QHash<QString, quint64> &stored = connection.attached<StoredPhotoRevisions>().bySheet;
+    const auto known = stored.constFind(sheet.id());
+    const bool photoChanged = known == stored.cend() || *known != sheet.photoRevision();
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
-    writeSheet(connection, sheet);
+    writeSheet(connection, sheet, photoChanged);
     transaction.commit();
+    stored.insert(sheet.id(), sheet.photoRevision());
+}
+
+void SheetRepository::forgetStoredPhotos(Sqlite::Connection &connection)
+{
+    connection.attached<StoredPhotoRevisions>().bySheet.clear();
 }
 
 std::vector<SheetPtr> SheetRepository::findAll(
@@ -264,8 +317,8 @@ std::vector<SheetPtr> SheetRepository::read(
     std::vector<AthleteSheet::Init> sheets;
     {
         static const std::string columns = sql({ "SELECT ", Sheets::id, ", ", Sheets::createdAt, ", ",
-            Sheets::updatedAt, ", ", Sheets::photo, ", ", Sheets::authorFirstName, ", ",
-            Sheets::authorLastName, ", ", Sheets::isImported, " FROM ", Sheets::table });
+            Sheets::updatedAt, ", ", Sheets::authorFirstName, ", ", Sheets::authorLastName, ", ",
+            Sheets::isImported, " FROM ", Sheets::table });
         static const std::string order = sql({ " ORDER BY ", Sheets::updatedAt, " DESC" });
         static const std::string selectSheets = columns + order;
         static const std::string selectSomeSheets = sql({ columns, " WHERE ", Sheets::id, inIds, order });
@@ -276,25 +329,30 @@ std::vector<SheetPtr> SheetRepository::read(
             init.id = textColumn(statement, 0, Sheets::table, Sheets::id);
             init.createdAt = dateTimeColumn(statement, 1, Sheets::createdAt);
             init.updatedAt = dateTimeColumn(statement, 2, Sheets::updatedAt);
-            switch (statement.columnType(3)) {
-            case ColumnType::Null:
-                break;
-            case ColumnType::Blob:
-                if (photos == Photos::Load)
-                    init.photoBytes = statement.blob(3);
-                break;
-            default:
-                badValue(Sheets::table, Sheets::photo);
-            }
             // NULL names read as "".
-            init.authorFirstName = statement.text(4);
-            init.authorLastName = statement.text(5);
-            init.isImported = statement.columnType(6) == ColumnType::Integer && statement.int64(6) == 1;
+            init.authorFirstName = statement.text(3);
+            init.authorLastName = statement.text(4);
+            init.isImported = statement.columnType(5) == ColumnType::Integer && statement.int64(5) == 1;
             sheets.push_back(std::move(init));
         }
     }
 
     SheetIndex index(sheets);
+    if (photos == Photos::Load) {
+        static const std::string selectPhotos = sql({ "SELECT ", Schema::Photos::sheetId, ", ",
+            Schema::Photos::photo, " FROM ", Schema::Photos::table });
+        static const std::string selectSomePhotos
+            = sql({ selectPhotos, " WHERE ", Schema::Photos::sheetId, inIds });
+        auto &statement = prepared(selectPhotos, selectSomePhotos);
+        while (statement.step()) {
+            AthleteSheet::Init *sheet = index.find(statement, 0, Schema::Photos::table);
+            if (!sheet)
+                continue;
+            if (statement.columnType(1) != ColumnType::Blob)
+                badValue(Schema::Photos::table, Schema::Photos::photo);
+            sheet->photoBytes = statement.blob(1);
+        }
+    }
     KeyPool keys;
     {
         static const std::string selectFields = sql({ "SELECT ", Fields::athleteId, ", ", Fields::fieldKey,
@@ -355,8 +413,12 @@ std::vector<SheetPtr> SheetRepository::read(
 
     std::vector<SheetPtr> result;
     result.reserve(sheets.size());
+    QHash<QString, quint64> *storedPhotos
+        = photos == Photos::Load ? &connection.attached<StoredPhotoRevisions>().bySheet : nullptr;
     for (auto &init : sheets) {
         result.push_back(std::make_shared<AthleteSheet>(std::move(init)));
+        if (storedPhotos)
+            storedPhotos->insert(result.back()->id(), result.back()->photoRevision());
         // Names and keys the home grid groups, searches and sorts by are worked out here, on
         // the worker, instead of on the first keystroke. The sheet is handed over only when
         // the load completes, so nothing else reads it meanwhile.

@@ -33,7 +33,12 @@ public:
     using Progress = std::function<void(double)>;
     static std::vector<SheetPtr> findAll(
         Sqlite::Connection &connection, Photos photos = Photos::Load, const Progress &progress = {});
+    // Writes the photo only when the sheet's photo revision differs from the one this
+    // connection last read or stored for it.
     static void save(Sqlite::Connection &connection, const AthleteSheet &sheet);
+    // Forgets which photos this connection knows to be stored, after the file's rows were
+    // replaced other than through this class: the next save of each sheet writes its photo.
+    static void forgetStoredPhotos(Sqlite::Connection &connection);
 
     // The sheets of these ids alone, read through each table's key (missing ids are left out),
     // most recently updated first.

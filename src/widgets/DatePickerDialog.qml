@@ -13,62 +13,28 @@ ModalDialog {
     id: control
 
     // The date counted as today, year-month-day; empty asks the clock at every opening.
-    property string today: ""
-
-    property int shownYear: 2000
-    property int shownMonth: 1
-    property string selectedDate: ""
-    property bool choosingYear: false
-
-    // Fixed while the dialog is open, so the range cannot shift under the user.
-    property string currentDate: ""
-    readonly property int lastYear: DateFieldRules.lastYear(control.currentDate)
-    readonly property int blanks: DateFieldRules.leadingBlanks(control.shownYear, control.shownMonth)
-    readonly property int monthLength: DateFieldRules.daysInMonth(control.shownYear, control.shownMonth)
-    readonly property string monthTitle: DateFieldRules.monthTitle(control.shownYear, control.shownMonth)
+    property alias today: picker.today
+    readonly property alias selectedDate: picker.selectedDate
+    readonly property alias shownYear: picker.shownYear
+    readonly property alias shownMonth: picker.shownMonth
+    readonly property alias choosingYear: picker.choosingYear
+    readonly property alias monthTitle: picker.monthTitle
 
     signal datePicked(string isoText)
 
     // Opens on the stored `value`, or on today when it is no date; out of range means the nearest end.
     function openFor(value) {
-        control.currentDate = DateFieldRules.initialDate("", control.today)
-        control.select(DateFieldRules.initialDate(value, control.currentDate))
-        control.choosingYear = false
+        picker.openAt(value)
         control.open()
     }
 
-    function part(date, index) {
-        return parseInt(date.split("-")[index], 10)
-    }
-
-    function select(date) {
-        control.selectedDate = date
-        control.shownYear = control.part(date, 0)
-        control.shownMonth = control.part(date, 1)
-    }
-
-    function showMonth(delta) {
-        let month = control.shownMonth + delta
-        let year = control.shownYear
-        if (month < 1) { month = 12; year -= 1 }
-        if (month > 12) { month = 1; year += 1 }
-        if (!DateFieldRules.isMonthSelectable(year, month, control.currentDate))
-            return
-        control.shownYear = year
-        control.shownMonth = month
-    }
-
     function chooseYear(year) {
-        const date = DateFieldRules.moved(control.selectedDate,
-                                          (year - control.part(control.selectedDate, 0)) * 12, 0,
-                                          control.currentDate)
-        control.select(date)
-        control.choosingYear = false
+        picker.chooseYear(year)
         days.forceActiveFocus()
     }
 
-    function moveSelection(months, daysDelta) {
-        control.select(DateFieldRules.moved(control.selectedDate, months, daysDelta, control.currentDate))
+    DatePickerState {
+        id: picker
     }
 
     objectName: "date-picker"
@@ -79,9 +45,8 @@ ModalDialog {
 
     onOpened: days.forceActiveFocus()
     onChoosingYearChanged: {
-        if (control.choosingYear)
-            Qt.callLater(() => years.positionViewAtIndex(control.shownYear - DateFieldRules.firstYear,
-                                                         GridView.Center))
+        if (picker.choosingYear)
+            Qt.callLater(() => years.positionViewAtIndex(picker.shownYear - picker.firstYear, GridView.Center))
     }
     onAccepted: control.datePicked(control.selectedDate)
 
@@ -103,7 +68,7 @@ ModalDialog {
             Layout.topMargin: 20
             Layout.bottomMargin: 12
             Layout.fillWidth: true
-            text: DateFieldRules.headline(control.selectedDate)
+            text: picker.headline
             font: Theme.headlineLarge
             color: Theme.onSurfaceVariant
             elide: Text.ElideRight
@@ -130,9 +95,9 @@ ModalDialog {
                 implicitWidth: yearRow.implicitWidth + 20
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
-                Accessible.name: control.monthTitle
-                                 + (control.choosingYear ? ", scegli il giorno" : ", scegli l’anno")
-                onClicked: control.choosingYear = !control.choosingYear
+                Accessible.name: picker.monthTitle
+                                 + (picker.choosingYear ? ", scegli il giorno" : ", scegli l’anno")
+                onClicked: picker.choosingYear = !picker.choosingYear
 
                 contentItem: Row {
                     id: yearRow
@@ -140,13 +105,13 @@ ModalDialog {
                     spacing: 2
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: control.monthTitle
+                        text: picker.monthTitle
                         font: Theme.titleSmall
                         color: Theme.onSurfaceVariant
                     }
                     IconGlyph {
                         anchors.verticalCenter: parent.verticalCenter
-                        glyph: control.choosingYear ? Icons.arrowDropUp : Icons.arrowDropDown
+                        glyph: picker.choosingYear ? Icons.arrowDropUp : Icons.arrowDropDown
                         size: 20
                     }
                 }
@@ -170,23 +135,19 @@ ModalDialog {
 
             AppIconButton {
                 objectName: "date-picker-previous-month"
-                visible: !control.choosingYear
+                visible: !picker.choosingYear
                 glyph: Icons.chevronLeft
                 tip: "Mese precedente"
-                enabled: DateFieldRules.isMonthSelectable(control.shownMonth === 1 ? control.shownYear - 1 : control.shownYear,
-                                                          control.shownMonth === 1 ? 12 : control.shownMonth - 1,
-                                                          control.currentDate)
-                onClicked: control.showMonth(-1)
+                enabled: picker.canShowPreviousMonth
+                onClicked: picker.showMonth(-1)
             }
             AppIconButton {
                 objectName: "date-picker-next-month"
-                visible: !control.choosingYear
+                visible: !picker.choosingYear
                 glyph: Icons.chevronRight
                 tip: "Mese successivo"
-                enabled: DateFieldRules.isMonthSelectable(control.shownMonth === 12 ? control.shownYear + 1 : control.shownYear,
-                                                          control.shownMonth === 12 ? 1 : control.shownMonth + 1,
-                                                          control.currentDate)
-                onClicked: control.showMonth(1)
+                enabled: picker.canShowNextMonth
+                onClicked: picker.showMonth(1)
             }
         }
 
@@ -201,24 +162,18 @@ ModalDialog {
                 objectName: "date-picker-days"
                 readonly property real cellWidth: Math.min(48, Math.floor(days.width / 7))
                 anchors.fill: parent
-                visible: !control.choosingYear
+                visible: !picker.choosingYear
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Table
-                Accessible.name: control.monthTitle
+                Accessible.name: picker.monthTitle
 
                 Keys.onPressed: (event) => {
-                    switch (event.key) {
-                    case Qt.Key_Left: control.moveSelection(0, -1); break
-                    case Qt.Key_Right: control.moveSelection(0, 1); break
-                    case Qt.Key_Up: control.moveSelection(0, -7); break
-                    case Qt.Key_Down: control.moveSelection(0, 7); break
-                    case Qt.Key_PageUp: control.moveSelection(-1, 0); break
-                    case Qt.Key_PageDown: control.moveSelection(1, 0); break
-                    case Qt.Key_Return:
-                    case Qt.Key_Enter: control.accept(); break
-                    default: return
+                    if (picker.moveByKey(event.key)) {
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        control.accept()
+                        event.accepted = true
                     }
-                    event.accepted = true
                 }
 
                 Row {
@@ -250,21 +205,20 @@ ModalDialog {
                             id: cell
 
                             required property int index
-                            readonly property int day: cell.index - control.blanks + 1
-                            readonly property bool inMonth: cell.day >= 1 && cell.day <= control.monthLength
+                            readonly property int day: cell.index - picker.leadingBlanks + 1
+                            readonly property bool inMonth: cell.day >= 1 && cell.day <= picker.monthLength
                             readonly property string date: cell.inMonth
-                                ? DateFieldRules.storedText(control.shownYear, control.shownMonth, cell.day) : ""
-                            readonly property bool selected: cell.inMonth && cell.date === control.selectedDate
-                            readonly property bool isToday: cell.inMonth && cell.date === control.currentDate
+                                ? DateFieldRules.storedText(picker.shownYear, picker.shownMonth, cell.day) : ""
+                            readonly property bool selected: cell.inMonth && cell.date === picker.selectedDate
+                            readonly property bool isToday: cell.inMonth && cell.date === picker.currentDate
 
                             objectName: cell.inMonth ? "date-picker-day-" + cell.day : ""
                             width: days.cellWidth
                             height: 48
                             // Blank cells stay in the grid to keep the weekday columns.
                             opacity: cell.inMonth ? 1 : 0
-                            enabled: cell.inMonth
-                                     && DateFieldRules.isSelectable(control.shownYear, control.shownMonth, cell.day,
-                                                                    control.currentDate)
+                            // Stored dates sort as their texts.
+                            enabled: cell.inMonth && cell.date >= picker.firstDate && cell.date <= picker.lastDate
                             hoverEnabled: true
                             focusPolicy: Qt.NoFocus
                             text: cell.inMonth ? String(cell.day) : ""
@@ -272,7 +226,7 @@ ModalDialog {
                             // A blank cell only keeps the weekday columns: nothing to read out.
                             Accessible.ignored: !cell.inMonth
                             Accessible.selected: cell.selected
-                            onClicked: control.selectedDate = cell.date
+                            onClicked: picker.selectDay(cell.day)
 
                             contentItem: Text {
                                 text: cell.text
@@ -316,11 +270,11 @@ ModalDialog {
                 objectName: "date-picker-years"
                 anchors.fill: parent
                 anchors.topMargin: 4
-                visible: control.choosingYear
+                visible: picker.choosingYear
                 clip: true
                 cellWidth: width / 3
                 cellHeight: 52
-                model: control.lastYear - DateFieldRules.firstYear + 1
+                model: picker.lastYear - picker.firstYear + 1
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { }
 
@@ -328,7 +282,7 @@ ModalDialog {
                     id: yearCell
 
                     required property int index
-                    readonly property int year: DateFieldRules.firstYear + yearCell.index
+                    readonly property int year: picker.firstYear + yearCell.index
 
                     width: years.cellWidth
                     height: years.cellHeight
@@ -343,8 +297,8 @@ ModalDialog {
                         focusPolicy: Qt.TabFocus
                         text: String(yearCell.year)
                         Accessible.name: yearChoice.text
-                        readonly property bool selected: yearCell.year === control.shownYear
-                        readonly property bool current: yearCell.year === control.part(control.currentDate || "0-0-0", 0)
+                        readonly property bool selected: yearCell.year === picker.shownYear
+                        readonly property bool current: yearCell.year === picker.currentYear
                         onClicked: control.chooseYear(yearCell.year)
                         Keys.onReturnPressed: control.chooseYear(yearCell.year)
                         Keys.onEnterPressed: control.chooseYear(yearCell.year)

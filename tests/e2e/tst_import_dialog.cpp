@@ -164,7 +164,7 @@ void ImportDialog::aLargeBackupChosenInTheDialogIsImported()
 
     app.close();
     QCOMPARE(
-        query(app.databasePath(), QStringLiteral("SELECT count(*), sum(length(photo)) FROM athlete_sheets")),
+        query(app.databasePath(), QStringLiteral("SELECT count(*), (SELECT sum(length(photo)) FROM athlete_photos) FROM athlete_sheets")),
         QStringList { QStringLiteral("%1|%2").arg(sheets).arg(qint64(sheets) * 1024 * 1024) });
 }
 

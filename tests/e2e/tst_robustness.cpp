@@ -195,7 +195,7 @@ void Robustness::aLargePhotoAndALargeLogoAreStoredWhole()
         return;
     QVERIFY(w.app.waitFor(
         [&] {
-            return w.stored(QStringLiteral("SELECT length(photo) FROM athlete_sheets"))
+            return w.stored(QStringLiteral("SELECT length(photo) FROM athlete_photos"))
                 == QString::number(photo.size());
         },
         30000));

@@ -244,7 +244,7 @@ void SheetEditor::photoDialog()
     QVERIFY(e.app.waitFor([&] { return e.sheet->photoBytes() == second; }));
     QVERIFY(e.app.waitFor([&] {
         const QStringList rows
-            = query(e.app.databasePath(), QStringLiteral("SELECT length(photo) FROM athlete_sheets"));
+            = query(e.app.databasePath(), QStringLiteral("SELECT length(photo) FROM athlete_photos"));
         return rows == QStringList { QString::number(second.size()) };
     }));
 
@@ -257,7 +257,7 @@ void SheetEditor::photoDialog()
     e.app.dialogs.openAnswers = { first };
     e.app.click(e.app.find(QStringLiteral("athlete-photo")));
     QVERIFY(e.app.waitFor([&] {
-        return query(e.app.databasePath(), QStringLiteral("SELECT length(photo) FROM athlete_sheets"))
+        return query(e.app.databasePath(), QStringLiteral("SELECT length(photo) FROM athlete_photos"))
             == QStringList { QString::number(first.size()) };
     }));
     const int savesBefore = int(e.saves.size());

@@ -90,19 +90,21 @@ TEST(DatabaseBackupExport, WritesTheSameTextAsADocumentOfTheRows)
 {
     Installation source;
     ASSERT_TRUE(source.importFile(fixtureFile()));
-    source.exec("INSERT INTO athlete_sheets (id, created_at, updated_at, photo, author_first_name, "
+    source.exec("INSERT INTO athlete_sheets (id, created_at, updated_at, author_first_name, "
                 "author_last_name, is_imported) VALUES "
-                "('q\"uo\\te\n\t\x01', '2026-01-01T00:00:00', '', x'', 'Zoë', '日本', -9223372036854775808), "
-                "('b1', 1.5, -0.0, NULL, 'x', 'a/b', 9223372036854775807), ('b4', 2, 3, x'ff', 'y', 'z', 2), "
-                "('b2', 1e300, 3.0, x'fffe', '', '', 0), "
-                "('b3', 0.1, 2.5e-8, x'fffefd', '\u2019', '👣', 1)");
+                "('q\"uo\\te\n\t\x01', '2026-01-01T00:00:00', '', 'Zoë', '日本', -9223372036854775808), "
+                "('b1', 1.5, -0.0, 'x', 'a/b', 9223372036854775807), ('b4', 2, 3, 'y', 'z', 2), "
+                "('b2', 1e300, 3.0, '', '', 0), "
+                "('b3', 0.1, 2.5e-8, '\u2019', '👣', 1)");
+    source.exec("INSERT INTO athlete_photos (sheet_id, photo) VALUES ('q\"uo\\te\n\t\x01', x''), "
+                "('b4', x'ff'), ('b2', x'fffe'), ('b3', x'fffefd')");
     source.exec("INSERT INTO athlete_fields (athlete_id, field_key, value) VALUES ('b1', 'note', "
                 "'riga 1\nriga 2 \"citata\" \\ fine')");
     QByteArray large(200'001, Qt::Uninitialized);
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = char(i * 31 % 256);
     const QByteArray payload = await(source.db.database->run([large](Sqlite::Connection &connection) {
-        Sqlite::Statement photo = connection.prepare("UPDATE athlete_sheets SET photo = ? WHERE id = 'b2'");
+        Sqlite::Statement photo = connection.prepare("UPDATE athlete_photos SET photo = ? WHERE sheet_id = 'b2'");
         photo.bindBlob(1, large);
         photo.run();
         return BackupWriter::payload(connection);

@@ -22,7 +22,7 @@ TEST(DatabaseBackupImport, OtherInstallationsBackupAddsItsNewSheetsOnce)
     EXPECT_EQ(local.dialogs.calls[0].filter.extensions, QStringList { QStringLiteral("zov") });
 
     const QString photo = photoHex();
-    EXPECT_EQ(local.rows(QStringLiteral("SELECT id, created_at, updated_at, hex(photo), author_first_name, "
+    EXPECT_EQ(local.rows(QStringLiteral("SELECT id, created_at, updated_at, hex((SELECT photo FROM athlete_photos WHERE sheet_id = id)), author_first_name, "
                                         "author_last_name, is_imported FROM athlete_sheets ORDER BY id")),
         (QStringList {
             importPrefix + "0|2025-03-07T14:05:09.120417|2025-03-08T09:00:00.000|" + photo + "|Mario|Rossi|0",
@@ -303,7 +303,7 @@ TEST(DatabaseBackupImport, RepeatedMembersTakeTheirLastValue)
         + row + "],\"format\":1}";
     EXPECT_TRUE(local.importFile(local.codec.encrypt(bytesOf(text))));
     EXPECT_EQ(local.rows(
-                  QStringLiteral("SELECT id, updated_at, hex(photo), author_first_name FROM athlete_sheets")),
+                  QStringLiteral("SELECT id, updated_at, hex((SELECT photo FROM athlete_photos WHERE sheet_id = id)), author_first_name FROM athlete_sheets")),
         QStringList { importPrefix + "0|2025-03-08T10:00:00.000|414243|Anna" });
 }
 

@@ -36,18 +36,19 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
     const QString path = supportDir + QStringLiteral("/velmora/velmora.sqlite");
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(tableNames(path),
-        (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_sheets",
+        (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_photos", "athlete_sheets",
             "athlete_sheets_updated", "settings" }));
-    EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(
         query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),
         QStringList { "CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)" });
-    for (const char *table : { "athlete_fields", "athlete_checks", "assessments" }) {
+    for (const auto &[table, column] : { std::pair { "athlete_fields", "athlete_id" },
+             { "athlete_checks", "athlete_id" }, { "assessments", "athlete_id" }, { "athlete_photos", "sheet_id" } }) {
         EXPECT_EQ(query(path,
                       QStringLiteral("SELECT \"table\", \"from\", \"to\", on_delete FROM "
                                      "pragma_foreign_key_list('%1')")
                           .arg(QLatin1String(table))),
-            QStringList { "athlete_sheets|athlete_id|id|CASCADE" })
+            QStringList { QStringLiteral("athlete_sheets|%1|id|CASCADE").arg(QLatin1String(column)) })
             << table;
     }
     // Columns in order: name, type, NOT NULL, default, position in the primary key.
@@ -62,6 +63,7 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
             { "athlete_id|TEXT|1|∅|1", "assessment_id|TEXT|1|∅|2", "score|INTEGER|1|∅|0",
                 "priority|TEXT|1|∅|0", "notes|TEXT|1|∅|0" } },
         { "settings", { "setting_key|TEXT|0|∅|1", "value|TEXT|1|∅|0" } },
+        { "athlete_photos", { "sheet_id|TEXT|0|∅|1", "photo|BLOB|1|∅|0" } },
     };
     for (const auto &[table, columns] : tables) {
         EXPECT_EQ(
@@ -94,17 +96,26 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
 TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
 {
     TempDatabase db(v1Fixture);
+    execute(db.path, QStringLiteral("UPDATE athlete_sheets SET photo = x'89504e47' WHERE id = '1700000000000002'"));
     const QStringList fieldsBefore
         = query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2"));
     await(db.database->connection());
 
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(query(db.path,
                   QStringLiteral("SELECT id, author_first_name, author_last_name, is_imported "
                                  "FROM athlete_sheets ORDER BY id")),
         (QStringList { "1700000000000001|||0", "1700000000000002|||0", "1700000000000003|||0" }));
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2")), fieldsBefore);
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM assessments")), QStringList { "3" });
+    // The photo moves to its own table, and reads back with its sheet.
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT sheet_id, hex(photo) FROM athlete_photos")),
+        QStringList { "1700000000000002|89504E47" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM athlete_sheets WHERE photo IS NOT NULL")),
+        QStringList { "0" });
+    const auto sheets = await(SheetRepository(*db.database).findByIds({ QStringLiteral("1700000000000002") }));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->photoBytes(), QByteArray::fromHex("89504e47"));
     // The foreign keys are on for the upgraded file too: deleting a sheet takes its rows along.
     await(SheetRepository(*db.database).remove(QStringLiteral("1700000000000001")));
     EXPECT_EQ(query(db.path,
@@ -131,19 +142,19 @@ TEST(AppDatabase, AnUpgradeThatFailsPartWayChangesNothingAndIsTriedAgain)
     // The next request opens the file again and runs the whole upgrade.
     execute(db.path, QStringLiteral("ALTER TABLE athlete_sheets DROP COLUMN author_last_name"));
     await(db.database->connection());
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(query(db.path, columnsQuery),
         (QStringList { "id", "created_at", "updated_at", "photo", "author_first_name", "author_last_name",
             "is_imported" }));
 }
 
-TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedVersionTwo)
+TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedTheCurrentVersion)
 {
     TempDatabase db;
     execute(db.path,
-        QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 3"));
+        QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 4"));
     await(db.database->connection());
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(tableNames(db.path), QStringList { "future" });
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT x FROM future")), QStringList { "7" });
 }
@@ -297,7 +308,7 @@ TEST(LegacyMigrationFolders, AreNoLegacyDatabaseAndTheAppStillStarts)
             const auto sheets = await(SheetRepository(database).findAll());
             EXPECT_EQ(sheets.size(), c.legacyFileCopied ? 3u : 0u) << "start " << start;
         }
-        EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+        EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
         EXPECT_EQ(QDir(support + QStringLiteral("/velmora")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList());
         EXPECT_TRUE(QFileInfo(legacy + QLatin1Char('/') + QLatin1String(c.folder)).isDir());
@@ -309,7 +320,7 @@ TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
     AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
     const auto sheets = await(SheetRepository(database).findAll());
     EXPECT_EQ(sheets.size(), 3u);
-    EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "2" });
+    EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(query(legacy + QStringLiteral("/velmora.sqlite"), QStringLiteral("PRAGMA user_version")),
         QStringList { "1" });
 }

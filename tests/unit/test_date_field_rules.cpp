@@ -1,5 +1,5 @@
 #include "fakes.h"
-#include "screens/editor/date_field_rules.h"
+#include "widgets/date_field_rules.h"
 #include "test_support.h"
 
 #include <QDateTime>

@@ -49,7 +49,8 @@ struct Installation
     {
         return query(db.path,
             QStringLiteral(
-                "SELECT id, length(photo), hex(substr(photo, 1, 16)) FROM athlete_sheets ORDER BY id"));
+                "SELECT id, length(p.photo), hex(substr(p.photo, 1, 16)) FROM athlete_sheets "
+                "LEFT JOIN athlete_photos p ON p.sheet_id = id ORDER BY id"));
     }
 };
 

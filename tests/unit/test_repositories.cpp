@@ -122,8 +122,8 @@ TEST_F(SheetRepositoryTest, SaveReplacesTheStoredSheetWithItsCurrentMaps)
     await(repository.save(*sheet));
     await(repository.save(*sheet));
 
-    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*), photo IS NULL FROM athlete_sheets")),
-        QStringList { "1|1" });
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*), (SELECT count(*) FROM athlete_photos) FROM athlete_sheets")),
+        QStringList { "1|0" });
     EXPECT_EQ(
         query(db.path, QStringLiteral("SELECT field_key, value FROM athlete_fields ORDER BY field_key")),
         (QStringList { "cognome|Ávila", "nome|", "noteFinali|riga 1\nriga 2 — «ok»" }));
@@ -162,6 +162,54 @@ TEST_F(SheetRepositoryTest, OverlappingSavesEndInTheStateOfTheLastOne)
     expectSameSheet(*loaded[0], *sheet);
 }
 
+// A save writes the photo only when it changed since the sheet was read or last saved: a
+// photo of tens of megabytes is not written again at every pause in typing. Changes made
+// behind the repository's back show which saves wrote it.
+TEST_F(SheetRepositoryTest, SaveWritesThePhotoOnlyWhenItChanged)
+{
+    const auto storedPhoto = [&] { return query(db.path, QStringLiteral("SELECT hex(photo) FROM athlete_photos")); };
+    const auto edit = [](AthleteSheet &sheet, const char *surname) {
+        sheet.setField(QStringLiteral("cognome"), QString::fromUtf8(surname), SystemClock());
+    };
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    await(repository.save(*sheet));
+    execute(db.path, QStringLiteral("UPDATE athlete_photos SET photo = x'00'"));
+    edit(*sheet, "Bianchi");
+    await(repository.save(*sheet));
+    EXPECT_EQ(storedPhoto(), QStringList { "00" }) << "unchanged photo of the sheet saved";
+
+    auto loaded = await(repository.findAll()).at(0);
+    execute(db.path, QStringLiteral("UPDATE athlete_photos SET photo = x'01'"));
+    edit(*loaded, "Verdi");
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList { "01" }) << "unchanged photo of the sheet read";
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT value FROM athlete_fields WHERE field_key = 'cognome'")),
+        QStringList { "Verdi" });
+
+    loaded->setPhotoBytes(QByteArray("nuova"));
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList { "6E756F7661" });
+    loaded->setPhotoBytes(std::nullopt);
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList {});
+
+    // A photo row lost or added meanwhile is put right by the next save, and so is a sheet
+    // removed meanwhile and saved again.
+    execute(db.path, QStringLiteral("INSERT INTO athlete_photos VALUES ('1', x'02')"));
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList {});
+    loaded->setPhotoBytes(QByteArray("x"));
+    await(repository.save(*loaded));
+    execute(db.path, QStringLiteral("DELETE FROM athlete_photos"));
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList { "78" });
+    execute(db.path, QStringLiteral("PRAGMA foreign_keys = ON; DELETE FROM athlete_sheets"));
+    ASSERT_EQ(storedPhoto(), QStringList {});
+    await(repository.save(*loaded));
+    EXPECT_EQ(storedPhoto(), QStringList { "78" });
+    expectSameSheet(*await(repository.findAll()).at(0), *loaded);
+}
+
 TEST_F(SheetRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
@@ -184,8 +232,11 @@ TEST_F(SheetRepositoryTest, RemoveDeletesTheSheetAndItsRowsAndIgnoresUnknownIds)
     await(repository.save(*fullSheet(QStringLiteral("2"), LocalDateTime(QDate(2025, 1, 3)))));
     await(repository.remove(QStringLiteral("1")));
     await(repository.remove(QStringLiteral("missing")));
-    for (const char *table : { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments" }) {
-        const QString idColumn = QLatin1String(table) == u"athlete_sheets" ? "id" : "athlete_id";
+    for (const char *table :
+        { "athlete_sheets", "athlete_fields", "athlete_checks", "assessments", "athlete_photos" }) {
+        const QString idColumn = QLatin1String(table) == u"athlete_sheets" ? "id"
+            : QLatin1String(table) == u"athlete_photos"                    ? "sheet_id"
+                                                                           : "athlete_id";
         EXPECT_EQ(
             query(db.path, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(idColumn, QLatin1String(table))),
             QStringList { "2" })
@@ -224,9 +275,7 @@ TEST_F(SheetRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing)
         { "unreadable date",
             QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', 'ieri', "
                            "'2025-01-01T00:00:00.000', NULL, '', '', 0)") },
-        { "photo as text",
-            QStringLiteral("INSERT INTO athlete_sheets VALUES ('b', '2025-01-01T00:00:00.000', "
-                           "'2025-01-01T00:00:00.000', 'not bytes', '', '', 0)") },
+        { "photo as text", QStringLiteral("INSERT INTO athlete_photos VALUES ('ok', 'not bytes')") },
         { "blob field value",
             QStringLiteral("INSERT INTO athlete_fields VALUES ('ok', 'nome', x'4d6172696f')") },
         { "text score", QStringLiteral("INSERT INTO assessments VALUES ('ok', 'sec2_01', 'tre', '', '')") },
@@ -235,7 +284,7 @@ TEST_F(SheetRepositoryTest, RowsOfTheWrongTypeFailTheWholeLoadAndChangeNothing)
     for (const auto &c : cases) {
         execute(db.path,
             QStringLiteral("DELETE FROM athlete_fields; DELETE FROM assessments; "
-                           "DELETE FROM athlete_sheets;")
+                           "DELETE FROM athlete_photos; DELETE FROM athlete_sheets;")
                 + good + c.rows);
         const QStringList before = query(db.path, QStringLiteral("SELECT * FROM athlete_sheets ORDER BY 1"));
         const QString message = failureMessage(repository.findAll());
@@ -387,7 +436,7 @@ protected:
     QStringList allButAuthors()
     {
         return query(db.path,
-            QStringLiteral("SELECT id, created_at, updated_at, hex(photo), is_imported FROM athlete_sheets "
+            QStringLiteral("SELECT id, created_at, updated_at, hex((SELECT photo FROM athlete_photos WHERE sheet_id = id)), is_imported FROM athlete_sheets "
                            "ORDER BY id"));
     }
 
@@ -397,7 +446,7 @@ protected:
         await(db.database->connection());
         execute(db.path,
             QStringLiteral("UPDATE athlete_sheets SET is_imported = 1 WHERE id = '1700000000000001';"
-                           "UPDATE athlete_sheets SET photo = x'89504e47' WHERE id = '1700000000000002'"));
+                           "INSERT INTO athlete_photos VALUES ('1700000000000002', x'89504e47')"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "screens/editor/date_field_rules.h"
+#include "widgets/date_field_rules.h"
 
 #include "models/local_date_time.h"
 #include "platform/clock.h"
