@@ -28,6 +28,14 @@ void createPhotoTable(Sqlite::Connection &connection)
         Sheets::table, "(", Sheets::id, ") ON DELETE CASCADE, ", Photos::photo, " BLOB NOT NULL)" }));
 }
 
+// Version 3: the fields a summary of a sheet holds (see SheetRepository::findSummaries), with
+// their values, so that the home grid is read without going through every field of every sheet.
+void createSummaryIndex(Sqlite::Connection &connection)
+{
+    connection.exec(sql({ "CREATE INDEX athlete_fields_summary ON ", Fields::table, "(", Fields::fieldKey, ", ",
+        Fields::athleteId, ", ", Fields::value, ") WHERE ", Fields::fieldKey, " IN ", summaryFieldKeys }));
+}
+
 } // namespace
 
 void createSchema(Sqlite::Connection &connection)
@@ -47,6 +55,7 @@ void createSchema(Sqlite::Connection &connection)
         Settings::value, " TEXT NOT NULL)" }));
     connection.exec(
         sql({ "CREATE INDEX athlete_sheets_updated ON ", Sheets::table, "(", Sheets::updatedAt, " DESC)" }));
+    createSummaryIndex(connection);
 }
 
 void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
@@ -62,6 +71,7 @@ void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
             " IS NOT NULL" }));
         connection.exec(sql({ "UPDATE ", Sheets::table, " SET ", Sheets::photo, " = NULL WHERE ", Sheets::photo,
             " IS NOT NULL" }));
+        createSummaryIndex(connection);
     }
 }
 

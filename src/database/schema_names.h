@@ -58,6 +58,10 @@ inline constexpr char settingKey[] = "setting_key";
 inline constexpr char value[] = "value";
 } // namespace Settings
 
+// The field keys a summary of a sheet holds: what the home grid shows, groups, sorts and
+// searches by, and the sheet's date. The index of these fields names them in this form.
+inline constexpr char summaryFieldKeys[] = "('cognome', 'nome', 'idAtleta', 'societa', 'dataScheda')";
+
 // Every key the settings table holds.
 namespace SettingKeys {
 inline constexpr char themeMode[] = "theme_mode";

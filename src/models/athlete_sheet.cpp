@@ -43,7 +43,10 @@ AthleteSheet::AthleteSheet(Init init)
     , m_authorFirstName(std::move(init.authorFirstName))
     , m_authorLastName(std::move(init.authorLastName))
     , m_isImported(init.isImported)
+    , m_summary(init.summary)
 {
+    if (m_summary)
+        return;
     const auto catalogue = assessmentCatalogue();
     if (m_assessments.empty()) {
         m_assessments.reserve(catalogue.size());
@@ -55,6 +58,15 @@ AthleteSheet::AthleteSheet(Init init)
         if (!m_assessments.contains(definition.id))
             m_assessments.appendUnique(definition.id.toString(), AssessmentEntry {});
     }
+}
+
+void AthleteSheet::completeWith(AthleteSheet &&whole)
+{
+    m_fields = std::move(whole.m_fields);
+    m_checks = std::move(whole.m_checks);
+    m_assessments = std::move(whole.m_assessments);
+    // The names and keys worked out from the summary's fields stay: the fields were the same.
+    m_summary = false;
 }
 
 AthleteSheet AthleteSheet::newForAthlete(const AthleteSheet &previous, qint64 nowEpochMicros)

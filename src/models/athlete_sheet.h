@@ -43,6 +43,8 @@ public:
         QString authorFirstName {};
         QString authorLastName {};
         bool isImported = false;
+        // Read with only what the home grid shows (see isSummary).
+        bool summary = false;
     };
 
     // Adds a default entry for every catalogue item that `assessments` lacks.
@@ -66,6 +68,12 @@ public:
     const QString &authorFirstName() const { return m_authorFirstName; }
     const QString &authorLastName() const { return m_authorLastName; }
     bool isImported() const { return m_isImported; }
+    // True for a sheet read with only its own row, its photo and the few fields the home grid
+    // shows and groups by, until completeWith() gives it the rest. Such a sheet is never
+    // stored: what it lacks would be deleted.
+    bool isSummary() const { return m_summary; }
+    // Takes the fields, checks and assessments of `whole`, the same sheet read whole.
+    void completeWith(AthleteSheet &&whole);
 
     // Field text, "" when absent.
     QString text(QStringView key) const;
@@ -116,6 +124,7 @@ private:
     quint64 m_photoRevision = 0;
     QString m_authorFirstName;
     QString m_authorLastName;
+    bool m_summary = false;
     bool m_isImported = false;
     mutable std::optional<Derived> m_derived;
 };

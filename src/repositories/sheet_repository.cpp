@@ -265,6 +265,9 @@ QFuture<void> SheetRepository::remove(const QString &id) const
 
 void SheetRepository::save(Sqlite::Connection &connection, const AthleteSheet &sheet)
 {
+    // Its missing rows would be deleted.
+    if (sheet.isSummary())
+        throw std::logic_error("La scheda non è ancora stata letta per intero");
     QHash<QString, quint64> &stored = connection.attached<StoredPhotoRevisions>().bySheet;
     const auto known = stored.constFind(sheet.id());
     const bool photoChanged = known == stored.cend() || *known != sheet.photoRevision();
@@ -285,6 +288,11 @@ std::vector<SheetPtr> SheetRepository::findAll(
     return read(connection, photos, progress, nullptr);
 }
 
+std::vector<SheetPtr> SheetRepository::findSummaries(Sqlite::Connection &connection)
+{
+    return read(connection, Photos::Load, {}, nullptr, true);
+}
+
 std::vector<SheetPtr> SheetRepository::findByIds(
     Sqlite::Connection &connection, const QStringList &ids, Photos photos)
 {
@@ -297,8 +305,8 @@ QFuture<std::vector<SheetPtr>> SheetRepository::findByIds(const QStringList &ids
         [ids, photos](Sqlite::Connection &connection) { return findByIds(connection, ids, photos); });
 }
 
-std::vector<SheetPtr> SheetRepository::read(
-    Sqlite::Connection &connection, Photos photos, const Progress &progress, const QStringList *ids)
+std::vector<SheetPtr> SheetRepository::read(Sqlite::Connection &connection, Photos photos,
+    const Progress &progress, const QStringList *ids, bool summaries)
 {
     ReadProgress read(connection, progress);
     // Only the rows of `ids` when given, found through each table's key and taken in the order
@@ -333,6 +341,7 @@ std::vector<SheetPtr> SheetRepository::read(
             init.authorFirstName = statement.text(3);
             init.authorLastName = statement.text(4);
             init.isImported = statement.columnType(5) == ColumnType::Integer && statement.int64(5) == 1;
+            init.summary = summaries;
             sheets.push_back(std::move(init));
         }
     }
@@ -359,7 +368,11 @@ std::vector<SheetPtr> SheetRepository::read(
             ", ", Fields::value, " FROM ", Fields::table });
         static const std::string selectSomeFields
             = sql({ selectFields, " WHERE ", Fields::athleteId, inIds, " ORDER BY rowid" });
-        auto &statement = prepared(selectFields, selectSomeFields);
+        // Read through the index of these fields alone, which holds their values too.
+        static const std::string selectSummaryFields
+            = sql({ selectFields, " WHERE ", Fields::fieldKey, " IN ", summaryFieldKeys });
+        auto &statement = summaries ? connection.cached(selectSummaryFields)
+                                    : prepared(selectFields, selectSomeFields);
         while (statement.step()) {
             read.row();
             AthleteSheet::Init *sheet = index.find(statement, 0, Fields::table);
@@ -371,7 +384,7 @@ std::vector<SheetPtr> SheetRepository::read(
             sheet->fields.appendUnique(key, textColumn(statement, 2, Fields::table, Fields::value));
         }
     }
-    {
+    if (!summaries) {
         static const std::string selectChecks = sql({ "SELECT ", Checks::athleteId, ", ", Checks::checkKey,
             ", ", Checks::value, " FROM ", Checks::table });
         static const std::string selectSomeChecks
@@ -388,7 +401,7 @@ std::vector<SheetPtr> SheetRepository::read(
             sheet->checks.appendUnique(keys.get(statement.textView(1)), value);
         }
     }
-    {
+    if (!summaries) {
         static const std::string selectAssessments = sql(
             { "SELECT ", Assessments::athleteId, ", ", Assessments::assessmentId, ", ", Assessments::score,
                 ", ", Assessments::priority, ", ", Assessments::notes, " FROM ", Assessments::table });

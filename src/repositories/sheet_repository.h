@@ -33,12 +33,16 @@ public:
     using Progress = std::function<void(double)>;
     static std::vector<SheetPtr> findAll(
         Sqlite::Connection &connection, Photos photos = Photos::Load, const Progress &progress = {});
-    // Writes the photo only when the sheet's photo revision differs from the one this
+    // A summary is refused. Writes the photo only when the sheet's photo revision differs from the one this
     // connection last read or stored for it.
     static void save(Sqlite::Connection &connection, const AthleteSheet &sheet);
     // Forgets which photos this connection knows to be stored, after the file's rows were
     // replaced other than through this class: the next save of each sheet writes its photo.
     static void forgetStoredPhotos(Sqlite::Connection &connection);
+
+    // Every sheet as a summary (see AthleteSheet::isSummary), with its photo, most recently
+    // updated first: what the home grid needs, read in a fraction of the time of findAll.
+    static std::vector<SheetPtr> findSummaries(Sqlite::Connection &connection);
 
     // The sheets of these ids alone, read through each table's key (missing ids are left out),
     // most recently updated first.
@@ -47,8 +51,8 @@ public:
         Sqlite::Connection &connection, const QStringList &ids, Photos photos = Photos::Load);
 
 private:
-    static std::vector<SheetPtr> read(
-        Sqlite::Connection &connection, Photos photos, const Progress &progress, const QStringList *ids);
+    static std::vector<SheetPtr> read(Sqlite::Connection &connection, Photos photos, const Progress &progress,
+        const QStringList *ids, bool summaries = false);
 
     AppDatabase *m_database;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // The home screen's objects wired as the application wires them, with the window replaced by
 // handlers that answer its requests, and the sample sheets its tests use.
 #include "app/router.h"
@@ -139,7 +141,12 @@ protected:
     void start()
     {
         technician.start();
-        ASSERT_TRUE(waitUntil([&] { return !home.loading(); }));
+        // The grid shows first; the sheets are read whole a moment later.
+        ASSERT_TRUE(waitUntil([&] {
+            return !home.loading()
+                && std::none_of(home.sheets().begin(), home.sheets().end(),
+                    [](const SheetPtr &sheet) { return sheet->isSummary(); });
+        }));
     }
 
     void closeTopPage()

@@ -36,8 +36,8 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
     const QString path = supportDir + QStringLiteral("/velmora/velmora.sqlite");
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(tableNames(path),
-        (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_photos", "athlete_sheets",
-            "athlete_sheets_updated", "settings" }));
+        (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_fields_summary",
+            "athlete_photos", "athlete_sheets", "athlete_sheets_updated", "settings" }));
     EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
     EXPECT_EQ(
         query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),

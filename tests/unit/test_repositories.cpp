@@ -210,6 +210,42 @@ TEST_F(SheetRepositoryTest, SaveWritesThePhotoOnlyWhenItChanged)
     expectSameSheet(*await(repository.findAll()).at(0), *loaded);
 }
 
+// The home grid is read first as summaries: the sheet's own row, its photo and the fields the
+// grid shows and groups by. A summary is never stored (its missing rows would be deleted), and
+// given the rest of the sheet it is the sheet read whole.
+TEST_F(SheetRepositoryTest, SummariesHoldWhatTheGridShowsAndAreNeverStored)
+{
+    auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));
+    for (const char *key : { "idAtleta", "societa", "dataScheda", "stagione" })
+        sheet->setField(QLatin1String(key), QStringLiteral("v-") + QLatin1String(key), SystemClock());
+    await(repository.save(*sheet));
+    const auto summaries
+        = await(db.database->run([](Sqlite::Connection &c) { return SheetRepository::findSummaries(c); }));
+    ASSERT_EQ(summaries.size(), 1u);
+    AthleteSheet &summary = *summaries[0];
+    EXPECT_TRUE(summary.isSummary());
+    QStringList keys;
+    for (const auto &[key, value] : summary.fields())
+        keys.append(key);
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { "cognome", "dataScheda", "idAtleta", "nome", "societa" }));
+    EXPECT_TRUE(summary.checks().empty());
+    EXPECT_EQ(summary.photoBytes(), sheet->photoBytes());
+    EXPECT_EQ(summary.athleteKey(), sheet->athleteKey());
+    EXPECT_EQ(summary.authorName(), sheet->authorName());
+
+    const QStringList before = query(db.path, QStringLiteral("SELECT count(*) FROM athlete_fields"));
+    EXPECT_EQ(failureMessage(repository.save(summary)), u"La scheda non è ancora stata letta per intero");
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT count(*) FROM athlete_fields")), before);
+
+    auto whole = await(repository.findAll());
+    summary.completeWith(std::move(*whole.at(0)));
+    EXPECT_FALSE(summary.isSummary());
+    expectSameSheet(summary, *sheet);
+    await(repository.save(summary));
+    expectSameSheet(*await(repository.findAll()).at(0), *sheet);
+}
+
 TEST_F(SheetRepositoryTest, AFailedSaveRollsBackAndKeepsTheStoredSheet)
 {
     auto sheet = fullSheet(QStringLiteral("1"), LocalDateTime(QDate(2025, 1, 2)));

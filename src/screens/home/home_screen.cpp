@@ -39,28 +39,59 @@ const std::vector<SheetPtr> &HomeScreenState::sheets() const
 
 QFuture<void> HomeScreenState::load()
 {
-    struct Loaded
+    struct Summaries
     {
         std::vector<SheetPtr> sheets;
         std::vector<AthleteGroup> groups;
     };
-    // Grouped and sorted where they were read, before the window's thread sees them: with
-    // thousands of sheets (a large backup just merged) that would hold up its frames.
-    QFuture<Loaded> loaded = m_repository.findAll().then([](std::vector<SheetPtr> sheets) {
+    // First what the grid shows, grouped and sorted where it was read: with thousands of
+    // sheets that would hold up the window's frames. Reading every row of every sheet takes
+    // a good deal longer; it is asked for at once and queued behind, on the one database
+    // worker, and given to the same sheets when it comes.
+    QFuture<Summaries> summaries = m_services.database.run([](Sqlite::Connection &connection) {
+        std::vector<SheetPtr> sheets = SheetRepository::findSummaries(connection);
         std::vector<AthleteGroup> groups = HomeAthleteGrid::visibleAthletes(sheets, QString());
-        return Loaded { std::move(sheets), std::move(groups) };
+        return Summaries { std::move(sheets), std::move(groups) };
     });
-    return Async::on(this, loaded).then([this](Loaded loaded) {
-        const bool first = m_loading;
-        if (m_loading) {
-            m_loading = false;
-            emit loadingChanged();
-        }
-        m_services.photos.publish(loaded.sheets);
-        m_services.library.reset(std::move(loaded.sheets), std::move(loaded.groups));
-        if (first)
-            offerRecovery();
+    QFuture<std::vector<SheetPtr>> whole = m_services.database.run([](Sqlite::Connection &connection) {
+        return SheetRepository::findAll(connection, SheetRepository::Photos::Skip);
     });
+    QFuture<void> loaded
+        = Async::on(this, summaries)
+              .then([this, whole](Summaries loaded) {
+                  if (m_loading) {
+                      m_loading = false;
+                      emit loadingChanged();
+                  }
+                  m_services.photos.publish(loaded.sheets);
+                  m_services.library.reset(std::move(loaded.sheets), std::move(loaded.groups));
+                  return Async::on(this, whole);
+              })
+              .unwrap()
+              .then([this](std::vector<SheetPtr> wholeSheets) {
+                  completeSummaries(std::move(wholeSheets));
+                  if (!m_recoveryOffered) {
+                      m_recoveryOffered = true;
+                      offerRecovery();
+                  }
+              });
+    m_wholeLoad = loaded;
+    return loaded;
+}
+
+void HomeScreenState::completeSummaries(std::vector<SheetPtr> wholeSheets)
+{
+    QHash<QString, AthleteSheet *> byId;
+    byId.reserve(qsizetype(wholeSheets.size()));
+    for (const SheetPtr &sheet : wholeSheets)
+        byId.insert(sheet->id(), sheet.get());
+    // A sheet deleted meanwhile is no longer in the library; one added meanwhile was whole.
+    for (const SheetPtr &sheet : m_services.library.sheets()) {
+        if (!sheet->isSummary())
+            continue;
+        if (AthleteSheet *read = byId.value(sheet->id()))
+            sheet->completeWith(std::move(*read));
+    }
 }
 
 QFuture<void> HomeScreenState::offerRecovery()
@@ -236,8 +267,30 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
 {
     if (group.sheets.empty())
         return QtFuture::makeReadyFuture();
-    auto *picker = new AthleteSheetPickerState(group.sheets, this);
-    const SheetPtr first = group.sheets.front();
+    const std::vector<SheetPtr> sheets = group.sheets;
+    const auto summary = [](const SheetPtr &sheet) { return sheet->isSummary(); };
+    if (std::none_of(sheets.begin(), sheets.end(), summary))
+        return showPicker(sheets);
+    // A moment after the start the sheets are not read whole yet: the picker opens once they
+    // are. A read that failed has said so already, where the grid was.
+    return Async::on(this, m_wholeLoad)
+        .then([this, sheets, summary](QFuture<void> loaded) -> QFuture<void> {
+            try {
+                loaded.waitForFinished();
+            } catch (const std::exception &) {
+                return QtFuture::makeReadyFuture();
+            }
+            if (loaded.isCanceled() || std::any_of(sheets.begin(), sheets.end(), summary))
+                return QtFuture::makeReadyFuture();
+            return showPicker(sheets);
+        })
+        .unwrap();
+}
+
+QFuture<void> HomeScreenState::showPicker(const std::vector<SheetPtr> &sheets)
+{
+    auto *picker = new AthleteSheetPickerState(sheets, this);
+    const SheetPtr first = sheets.front();
     connect(picker, &AthleteSheetPickerState::openSheetRequested, this,
         [this](const SheetPtr &s) { openSheet(s); });
     connect(picker, &AthleteSheetPickerState::deleteSheetRequested, this,

@@ -97,6 +97,9 @@ signals:
 
 private:
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
+    QFuture<void> showPicker(const std::vector<SheetPtr> &sheets);
+    // Gives the library's summaries the rest of their rows, read whole.
+    void completeSummaries(std::vector<SheetPtr> wholeSheets);
     QFuture<void> restoreRecovered(const std::vector<AthleteSheet> &sheets);
     // Stores a sheet that the editor changed; a failure is told once per run of failures.
     QFuture<void> saveEdited(const SheetPtr &sheet);
@@ -106,6 +109,9 @@ private:
     Router &m_router;
     SheetRepository m_repository;
     bool m_loading = true;
+    bool m_recoveryOffered = false;
+    // The latest load, finished once every sheet is read whole.
+    QFuture<void> m_wholeLoad = QtFuture::makeReadyFuture();
     QString m_startFailure;
     std::optional<Technician> m_technician;
     HomeAthleteGridModel m_grid;
