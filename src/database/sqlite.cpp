@@ -288,9 +288,13 @@ void Connection::copyTo(const QString &path)
     }
     const std::string message = messageFor(rc, target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
     sqlite3_close_v2(target);
-    if (rc != SQLITE_OK || !QFile::rename(part, path)) {
+    if (rc != SQLITE_OK) {
         QFile::remove(part);
-        throw Error(rc != SQLITE_OK ? rc : SQLITE_CANTOPEN, message);
+        throw Error(rc, message);
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw Error(SQLITE_CANTOPEN, "impossibile salvare la copia in " + path.toStdString());
     }
 }
 

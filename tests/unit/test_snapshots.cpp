@@ -1,0 +1,159 @@
+#include "database/app_database.h"
+#include "platform/clock.h"
+#include "repositories/sheet_repository.h"
+#include "snapshots/snapshot_store.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// A clock set by the test.
+class SetClock final : public Clock
+{
+public:
+    qint64 nowEpochMicros() const override { return m_now; }
+    void set(const QDateTime &local) { m_now = local.toMSecsSinceEpoch() * 1000; }
+
+private:
+    std::atomic<qint64> m_now { 0 };
+};
+
+SheetPtr sheet(const QString &id, const QString &surname)
+{
+    return std::make_shared<AthleteSheet>(AthleteSheet::Init { .id = id,
+        .createdAt = LocalDateTime(QDate(2025, 1, 2)),
+        .updatedAt = LocalDateTime(QDate(2025, 1, 2)),
+        .fields = { { QStringLiteral("cognome"), surname } },
+        .photoBytes = QByteArray("foto") });
+}
+
+QStringList everyRow(const QString &path)
+{
+    QStringList rows;
+    for (const char *table :
+        { "athlete_sheets", "athlete_photos", "athlete_fields", "athlete_checks", "assessments", "settings" })
+        rows += query(path, QStringLiteral("SELECT '%1', * FROM %1 ORDER BY 2, 3").arg(QLatin1String(table)));
+    return rows;
+}
+
+QStringList names(const std::vector<SnapshotStore::Snapshot> &snapshots)
+{
+    QStringList list;
+    for (const auto &snapshot : snapshots)
+        list.append(QFileInfo(snapshot.path).fileName());
+    return list;
+}
+
+} // namespace
+
+TEST(Snapshots, AreWholeCopiesBesideTheDatabaseNamedByInstantAndReason)
+{
+    TempDatabase db;
+    SheetRepository repository(*db.database);
+    await(repository.save(*sheet(QStringLiteral("1"), QStringLiteral("Rossi"))));
+    await(repository.save(*sheet(QStringLiteral("2"), QStringLiteral("Verdi"))));
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250)));
+    const SnapshotStore store(clock);
+
+    const auto taken = await(db.database->run([&store](Sqlite::Connection &connection) {
+        return store.take(connection, SnapshotStore::Reason::BeforeImport);
+    }));
+    const QString folder = QFileInfo(db.path).dir().filePath(QStringLiteral("snapshots"));
+    EXPECT_EQ(taken.path, folder + QStringLiteral("/20260305-090701-250000-importazione.sqlite"));
+    EXPECT_EQ(taken.takenAt, LocalDateTime(QDate(2026, 3, 5), 9, 7, 1, 250000));
+    EXPECT_EQ(everyRow(taken.path), everyRow(db.path));
+    EXPECT_EQ(query(taken.path, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
+
+    // Later changes stay out of it.
+    await(repository.remove(QStringLiteral("1")));
+    EXPECT_EQ(query(taken.path, QStringLiteral("SELECT count(*) FROM athlete_sheets")), QStringList { "2" });
+
+    const auto listed = SnapshotStore::list(folder);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, taken.path);
+    EXPECT_EQ(listed[0].reason, SnapshotStore::Reason::BeforeImport);
+    EXPECT_EQ(listed[0].takenAt, taken.takenAt);
+    EXPECT_EQ(listed[0].size, QFileInfo(taken.path).size());
+    EXPECT_GT(listed[0].size, 0);
+    EXPECT_EQ(SnapshotStore::label(listed[0].reason), u"Prima dell’importazione");
+    EXPECT_EQ(SnapshotStore::label(SnapshotStore::Reason::BeforeRestore), u"Prima del ripristino");
+    EXPECT_EQ(SnapshotStore::label(SnapshotStore::Reason::Daily), u"Giornaliera");
+}
+
+// Forty-five days of use, each day started twice, with an import every third day: the last ten
+// snapshots taken before an import stay, and of the daily ones the last seven and the oldest of
+// each of the last four weeks (weeks start on Monday). Other files in the folder are left alone.
+TEST(Snapshots, RotationKeepsTheLastTenBeforeChangesSevenDailyAndFourWeekly)
+{
+    TempDatabase db;
+    await(db.database->connection());
+    const QString folder = SnapshotStore::folderFor(db.path);
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/nota.txt"), "x");
+    writeFile(folder + QStringLiteral("/copia.sqlite"), "x");
+    SetClock clock;
+    const SnapshotStore store(clock);
+    int dailyTaken = 0;
+    for (QDate day(2026, 11, 1); day <= QDate(2026, 12, 15); day = day.addDays(1)) {
+        for (int hour : { 8, 15 }) {
+            clock.set(QDateTime(day, QTime(hour, 0)));
+            dailyTaken += await(db.database->run([&store](Sqlite::Connection &connection) {
+                return store.takeDailyIfDue(connection).has_value();
+            }));
+        }
+        if (day.day() % 3 == 0) {
+            clock.set(QDateTime(day, QTime(16, 30)));
+            await(db.database->run([&store](Sqlite::Connection &connection) {
+                store.take(connection, SnapshotStore::Reason::BeforeImport);
+            }));
+        }
+    }
+    EXPECT_EQ(dailyTaken, 45);
+
+    QStringList daily, beforeImports;
+    for (const auto &snapshot : SnapshotStore::list(folder)) {
+        (snapshot.reason == SnapshotStore::Reason::Daily ? daily : beforeImports)
+            .append(isoDateText(snapshot.takenAt.date()));
+    }
+    EXPECT_EQ(daily,
+        (QStringList { "2026-12-15", "2026-12-14", "2026-12-13", "2026-12-12", "2026-12-11", "2026-12-10",
+            "2026-12-09", "2026-12-07", "2026-11-30", "2026-11-23" }));
+    EXPECT_EQ(beforeImports,
+        (QStringList { "2026-12-15", "2026-12-12", "2026-12-09", "2026-12-06", "2026-12-03", "2026-11-30",
+            "2026-11-27", "2026-11-24", "2026-11-21", "2026-11-18" }));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/nota.txt")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/copia.sqlite")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 22);
+}
+
+// A snapshot that cannot be written fails with the reason and leaves nothing behind.
+TEST(Snapshots, AFailedSnapshotLeavesNothing)
+{
+    TempDatabase db;
+    await(db.database->connection());
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const SnapshotStore store(clock);
+    const QString folder = SnapshotStore::folderFor(db.path);
+    writeFile(folder, "un file al posto della cartella");
+    const auto take = [&] {
+        return failureMessage(db.database->run([&store](Sqlite::Connection &connection) {
+            store.take(connection, SnapshotStore::Reason::Daily);
+        }));
+    };
+    EXPECT_TRUE(take().startsWith(u"impossibile creare la cartella")) << take().toStdString();
+
+    // A name already taken by a folder: the copy cannot be renamed into place.
+    QFile::remove(folder);
+    QDir().mkpath(folder + QStringLiteral("/20260305-090000-000000-giornaliera.sqlite"));
+    EXPECT_TRUE(take().startsWith(u"impossibile salvare la copia in")) << take().toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {});
+}
