@@ -1,6 +1,10 @@
 #include "bench_sheets.h"
 #include "platform/clock.h"
 #include "repositories/sheet_repository.h"
+#include "snapshots/snapshot_store.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -336,5 +340,34 @@ void BM_SaveSheetWithLargePhoto(benchmark::State &state)
     state.counters["ratio"] = withSeconds / withoutSeconds;
 }
 BENCHMARK(BM_SaveSheetWithLargePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// A snapshot of the 5,000-sheet file (SQLite's online backup into the snapshots folder, then
+// the rotation), against copying the same file with QFile::copy. ratio = snapshot / copy (the
+// figure to hold at 1.5 or less).
+void BM_Snapshot(benchmark::State &state)
+{
+    Archive &a = archive();
+    const SystemClock clock;
+    const SnapshotStore store(clock);
+    const QString copy = a.dir.filePath(QStringLiteral("copy.sqlite"));
+    double snapshotSeconds = 0;
+    double copySeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const SnapshotStore::Snapshot taken = store.take(*a.connection, SnapshotStore::Reason::BeforeImport);
+        const double ours = secondsSince(start);
+        start = Clock::now();
+        if (!QFile::copy(a.path, copy))
+            throw std::runtime_error("copy failed");
+        copySeconds += secondsSince(start);
+        snapshotSeconds += ours;
+        state.SetIterationTime(ours);
+        QFile::remove(taken.path);
+        QFile::remove(copy);
+    }
+    state.counters["copy_ms"] = copySeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = snapshotSeconds / copySeconds;
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "screens/sheet_photo_provider.h"
 #include "services/spreadsheet_export_service.h"
 #include "services/unsaved_edits.h"
+#include "snapshots/daily_snapshots.h"
+#include "snapshots/snapshot_store.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>
@@ -32,12 +34,17 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
     , spreadsheetExport(std::make_unique<SpreadsheetExportService>(database, fileDialogs))
     , library(std::make_unique<SheetLibrary>())
     , router(std::make_unique<Router>())
+    , snapshots(std::make_unique<SnapshotStore>(clock))
+    , dailySnapshots(std::make_unique<DailySnapshots>(database, *snapshots))
     , home(std::make_unique<HomeScreenState>(*app,
           HomeServices { database, fileDialogs, clock, *photos, printer, *unsavedEdits, *library, *router }))
     , technician(std::make_unique<TechnicianActions>(database, *home, *router))
     , branding(std::make_unique<BrandingActions>(*app, fileDialogs, *router))
     , databaseActions(std::make_unique<DatabaseActions>(*backupService, *spreadsheetExport, *home, *router))
-{ }
+{
+    backupService->takeSnapshotsBeforeImports(*snapshots);
+    QObject::connect(dailySnapshots.get(), &DailySnapshots::failed, router.get(), &Router::messageRequested);
+}
 
 AppComposition::~AppComposition() = default;
 
@@ -55,6 +62,7 @@ bool AppComposition::load(QQmlApplicationEngine &engine)
     if (engine.rootObjects().isEmpty())
         return false;
     app->start();
+    dailySnapshots->start();
     return true;
 }
 

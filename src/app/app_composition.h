@@ -6,6 +6,7 @@ class AppDatabase;
 class BrandingActions;
 class Clock;
 class DatabaseActions;
+class DailySnapshots;
 class DatabaseBackupService;
 class FileDialogs;
 class HomeScreenState;
@@ -16,6 +17,7 @@ class RandomSource;
 class Router;
 class SheetLibrary;
 class SheetPhotos;
+class SnapshotStore;
 class SpreadsheetExportService;
 class TechnicianActions;
 class UnsavedEdits;
@@ -43,6 +45,8 @@ struct AppComposition
     std::unique_ptr<SpreadsheetExportService> spreadsheetExport;
     std::unique_ptr<SheetLibrary> library;
     std::unique_ptr<Router> router;
+    std::unique_ptr<SnapshotStore> snapshots;
+    std::unique_ptr<DailySnapshots> dailySnapshots;
     // Declared last: the screen and its actions go first.
     std::unique_ptr<HomeScreenState> home;
     std::unique_ptr<TechnicianActions> technician;

@@ -1,6 +1,7 @@
 #include "backup/database_backup_service.h"
 
 #include "backup/backup_merge.h"
+#include "snapshots/snapshot_store.h"
 #include "backup/backup_payload.h"
 #include "backup/backup_writer.h"
 #include "backup/zov_backup_codec.h"
@@ -93,6 +94,12 @@ QFuture<bool> DatabaseBackupService::importDatabase()
 
     AppDatabase *database = &m_database;
     const Clock *clock = &m_clock;
+    const SnapshotStore *snapshots = m_snapshots;
+    const std::shared_ptr<SnapshotFailure> snapshotFailure = m_snapshotFailure;
+    {
+        QMutexLocker lock(&snapshotFailure->mutex);
+        snapshotFailure->reason.reset();
+    }
     // The chosen file is opened and read on the database worker, which has the merge to do next
     // anyway and which the app lets finish its work on the way out. It is read in parts, twice:
     // once for its tag, then decrypted and parsed in one pass, so that neither the file nor its
@@ -101,7 +108,8 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     // on the thread that finished it.
     m_fileDialogs.chooseFileToRead(QStringLiteral("Importa database"), zovFilter)
         .then(QCoreApplication::instance(),
-            [promise, settle, report, database, clock](QFuture<std::optional<FileOpener>> chosen) {
+            [promise, settle, report, database, clock, snapshots, snapshotFailure](
+                QFuture<std::optional<FileOpener>> chosen) {
                 std::optional<FileOpener> open;
                 try {
                     // A read that failed rethrows its error here.
@@ -125,7 +133,8 @@ QFuture<bool> DatabaseBackupService::importDatabase()
                 // could then run it twice.
                 Async::on(QCoreApplication::instance(),
                     database->run(
-                        [open = *open, clock, report, settle, settled](Sqlite::Connection &connection) {
+                        [open = *open, clock, report, settle, settled, snapshots, snapshotFailure](
+                            Sqlite::Connection &connection) {
                             std::exception_ptr failure;
                             try {
                                 const std::unique_ptr<QIODevice> device = open();
@@ -135,6 +144,14 @@ QFuture<bool> DatabaseBackupService::importDatabase()
                                     [&file](char *out, qsizetype max) { return file.read(out, max); },
                                     file.payloadSize(),
                                     [report](double done) { report(openShare + readShare * done); });
+                                if (snapshots) {
+                                    try {
+                                        snapshots->take(connection, SnapshotStore::Reason::BeforeImport);
+                                    } catch (const std::exception &error) {
+                                        QMutexLocker lock(&snapshotFailure->mutex);
+                                        snapshotFailure->reason = QString::fromUtf8(error.what());
+                                    }
+                                }
                                 BackupMerge::merge(connection, payload, *clock, [report](double done) {
                                     report(openShare + readShare + (1 - openShare - readShare) * done);
                                 });
@@ -161,6 +178,12 @@ QFuture<bool> DatabaseBackupService::importDatabase()
                     });
             });
     return imported;
+}
+
+std::optional<QString> DatabaseBackupService::takeSnapshotFailure()
+{
+    QMutexLocker lock(&m_snapshotFailure->mutex);
+    return std::exchange(m_snapshotFailure->reason, std::nullopt);
 }
 
 QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QFuture>
+#include <QMutex>
+#include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 class AppDatabase;
 class Clock;
 class FileDialogs;
+class SnapshotStore;
 class ZovBackupCodec;
 
 // Export of the whole database into one encrypted backup file, and import of such a file with
@@ -35,7 +40,22 @@ public:
     // Merges a payload given as a document; completes with the number of sheets inserted.
     QFuture<int> mergeBackup(const Json &payload);
 
+    // Each import from now on first takes a snapshot of the database with `store`, which must
+    // outlive this, once the file has been read and checked and before anything is written.
+    // A snapshot that fails does not stop the import.
+    void takeSnapshotsBeforeImports(const SnapshotStore &store) { m_snapshots = &store; }
+    // Why the snapshot before the latest import failed, once; none when it did not.
+    std::optional<QString> takeSnapshotFailure();
+
 private:
+    struct SnapshotFailure
+    {
+        QMutex mutex;
+        std::optional<QString> reason;
+    };
+    const SnapshotStore *m_snapshots = nullptr;
+    // Shared with the import's work on the database worker, which may outlive this.
+    std::shared_ptr<SnapshotFailure> m_snapshotFailure = std::make_shared<SnapshotFailure>();
     AppDatabase &m_database;
     ZovBackupCodec &m_codec;
     FileDialogs &m_fileDialogs;

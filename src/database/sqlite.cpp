@@ -269,7 +269,7 @@ bool Connection::isReadOnly() const
     return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
-void Connection::copyTo(const QString &path)
+void Connection::copyTo(const QString &path, CopySync sync)
 {
     // Written beside the target and renamed into place, so the path never holds half a copy.
     const QString part = path + QStringLiteral(".part");
@@ -277,6 +277,13 @@ void Connection::copyTo(const QString &path)
     sqlite3 *target = nullptr;
     int rc = sqlite3_open_v2(
         part.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The copy is a new file that nothing reads until it is renamed into place: it needs no
+    // journal.
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(target,
+            sync == CopySync::Synced ? "PRAGMA journal_mode = OFF" : "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF",
+            nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK) {
         sqlite3_backup *backup = sqlite3_backup_init(target, "main", m_db, "main");
         if (backup) {

@@ -97,8 +97,11 @@ public:
     QString path() const;
     // True when the file could only be opened for reading.
     bool isReadOnly() const;
-    // Writes a consistent copy of the whole database to a new file at `path`.
-    void copyTo(const QString &path);
+    // Writes a consistent copy of the whole database to a new file at `path`, synced to the disk
+    // before it is renamed into place, or left to the system to write when it will (several
+    // times faster: for copies whose damage is checked for before they are used).
+    enum class CopySync { Synced, Unsynced };
+    void copyTo(const QString &path, CopySync sync = CopySync::Synced);
     sqlite3 *handle() const { return m_db; }
 
     // What a layer above remembers about this connection's file, made empty on first use and

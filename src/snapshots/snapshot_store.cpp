@@ -86,7 +86,9 @@ SnapshotStore::Snapshot SnapshotStore::take(Sqlite::Connection &connection, Reas
     const LocalDateTime at = LocalDateTime::fromEpochMicros(m_clock.nowEpochMicros());
     const QString path = QDir(folder).filePath(fileName(at, reason));
     // Written beside its name and renamed into place: a copy cut short is never taken for one.
-    connection.copyTo(path);
+    // Not synced to the disk: a copy that a crash of the system damaged fails the integrity
+    // check that comes before any use of it.
+    connection.copyTo(path, Sqlite::Connection::CopySync::Unsynced);
     prune(folder);
     return Snapshot { path, at, reason, QFileInfo(path).size() };
 }

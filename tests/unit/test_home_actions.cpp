@@ -132,13 +132,13 @@ TEST_F(DatabaseActionsTest, BackupActionsTellTheOutcome)
     start();
     auto action = [](QFuture<bool> result) { return [result] { return result; }; };
     EXPECT_TRUE(await(databaseActions.runBackupAction(
-        action(QtFuture::makeReadyFuture(true)), QStringLiteral("Database esportato"))));
+        action(QtFuture::makeReadyFuture(true)), [] { return QStringLiteral("Database esportato"); })));
     EXPECT_FALSE(await(databaseActions.runBackupAction(
-        action(QtFuture::makeReadyFuture(false)), QStringLiteral("Database esportato"))));
+        action(QtFuture::makeReadyFuture(false)), [] { return QStringLiteral("Database esportato"); })));
     EXPECT_FALSE(await(
         databaseActions.runBackupAction(action(QtFuture::makeExceptionalFuture<bool>(
                                             std::make_exception_ptr(std::runtime_error("disco pieno")))),
-            QStringLiteral("Database esportato"))));
+            [] { return QStringLiteral("Database esportato"); })));
     EXPECT_EQ(messages, (QStringList { "Database esportato", "Operazione non riuscita: disco pieno" }));
 
     // A cancelled export dialog says nothing.

@@ -1,12 +1,15 @@
+#include "backup_fixture.h"
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "repositories/sheet_repository.h"
+#include "snapshots/daily_snapshots.h"
 #include "snapshots/snapshot_store.h"
 #include "test_support.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -156,4 +159,70 @@ TEST(Snapshots, AFailedSnapshotLeavesNothing)
     QDir().mkpath(folder + QStringLiteral("/20260305-090000-000000-giornaliera.sqlite"));
     EXPECT_TRUE(take().startsWith(u"impossibile salvare la copia in")) << take().toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {});
+}
+
+// An import first copies the database as it was, once the file is read and checked: a file
+// that is refused leaves no copy. A copy that cannot be made does not stop the import, and
+// its reason is given once.
+TEST(Snapshots, AnImportFirstCopiesTheDatabaseAsItWas)
+{
+    BackupTests::Installation local;
+    local.saveSheet(QStringLiteral("1"), QStringLiteral("Rossi"), QStringLiteral("Anna"),
+        QStringLiteral("2025-01-02"), QStringLiteral("Mario"), QStringLiteral("Rossi"));
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const SnapshotStore store(clock);
+    local.service.takeSnapshotsBeforeImports(store);
+    const QString folder = SnapshotStore::folderFor(local.db.path);
+    const QStringList before = everyRow(local.db.path);
+
+    EXPECT_FALSE(local.importFailure("non è un backup").isEmpty());
+    EXPECT_TRUE(SnapshotStore::list(folder).empty());
+
+    EXPECT_TRUE(local.importFile(BackupTests::fixtureFile()));
+    const auto listed = SnapshotStore::list(folder);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].reason, SnapshotStore::Reason::BeforeImport);
+    EXPECT_EQ(everyRow(listed[0].path), before);
+    EXPECT_NE(everyRow(local.db.path), before);
+    EXPECT_EQ(local.service.takeSnapshotFailure(), std::nullopt);
+
+    BackupTests::Installation blocked;
+    blocked.service.takeSnapshotsBeforeImports(store);
+    writeFile(SnapshotStore::folderFor(blocked.db.path), "un file al posto della cartella");
+    const QStringList beforeBlocked = everyRow(blocked.db.path);
+    EXPECT_TRUE(blocked.importFile(BackupTests::fixtureFile()));
+    EXPECT_NE(everyRow(blocked.db.path), beforeBlocked);
+    const std::optional<QString> failure = blocked.service.takeSnapshotFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(u"impossibile creare la cartella")) << failure->toStdString();
+    EXPECT_EQ(blocked.service.takeSnapshotFailure(), std::nullopt);
+}
+
+// The daily snapshot is looked for after the start and then at every interval: a session that
+// runs past midnight gets the new day's copy. Its failure is told once a session.
+TEST(Snapshots, TheDailyOneFollowsTheDaysOfALongSession)
+{
+    TempDatabase db;
+    await(db.database->connection());
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(23, 50)));
+    const SnapshotStore store(clock);
+    DailySnapshots daily(*db.database, store, 0, 20);
+    QSignalSpy failed(&daily, &DailySnapshots::failed);
+    daily.start();
+    const QString folder = SnapshotStore::folderFor(db.path);
+    const auto dailyCount = [&] { return SnapshotStore::list(folder).size(); };
+    ASSERT_TRUE(waitUntil([&] { return dailyCount() == 1; }));
+    clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 50)));
+    ASSERT_TRUE(waitUntil([&] { return dailyCount() == 2; }));
+
+    QDir(folder).removeRecursively();
+    writeFile(folder, "un file al posto della cartella");
+    clock.set(QDateTime(QDate(2026, 3, 7), QTime(9, 0)));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_TRUE(failed.at(0).at(0).toString().startsWith(u"Copia di sicurezza giornaliera non riuscita: "));
+    clock.set(QDateTime(QDate(2026, 3, 8), QTime(9, 0)));
+    EXPECT_FALSE(failed.wait(300));
+    EXPECT_EQ(failed.count(), 1);
 }

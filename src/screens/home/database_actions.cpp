@@ -31,13 +31,21 @@ DatabaseActions::DatabaseActions(DatabaseBackupService &backup, SpreadsheetExpor
 
 QFuture<void> DatabaseActions::exportBackup()
 {
-    return runBackupAction([this] { return m_backup.exportDatabase(); }, QStringLiteral("Database esportato"))
+    return runBackupAction(
+        [this] { return m_backup.exportDatabase(); }, [] { return QStringLiteral("Database esportato"); })
         .then([](bool) {});
 }
 
 QFuture<void> DatabaseActions::importBackup()
 {
-    return runBackupAction([this] { return m_backup.importDatabase(); }, QStringLiteral("Database importato"))
+    const auto outcome = [this] {
+        // The import went ahead without the copy it takes first: said once, with the outcome.
+        const std::optional<QString> failure = m_backup.takeSnapshotFailure();
+        return failure ? QStringLiteral("Database importato, ma la copia di sicurezza precedente non è riuscita: ")
+                + *failure
+                       : QStringLiteral("Database importato");
+    };
+    return runBackupAction([this] { return m_backup.importDatabase(); }, outcome)
         // The action's outcome arrives on this object's thread, and only while it lives.
         .then([this](bool imported) { return imported ? m_sheets.load() : QtFuture::makeReadyFuture(); })
         .unwrap();
@@ -46,12 +54,12 @@ QFuture<void> DatabaseActions::importBackup()
 QFuture<void> DatabaseActions::exportSheets()
 {
     return runBackupAction(
-        [this] { return m_spreadsheet.exportSheets(); }, QStringLiteral("Foglio di calcolo esportato"))
+        [this] { return m_spreadsheet.exportSheets(); }, [] { return QStringLiteral("Foglio di calcolo esportato"); })
         .then([](bool) {});
 }
 
 QFuture<bool> DatabaseActions::runBackupAction(
-    const std::function<QFuture<bool>()> &action, const QString &successMessage)
+    const std::function<QFuture<bool>()> &action, const std::function<QString()> &successMessage)
 {
     QFuture<bool> started;
     try {
@@ -66,7 +74,7 @@ QFuture<bool> DatabaseActions::runBackupAction(
         try {
             const bool done = outcome.result();
             if (done)
-                emit m_router.messageRequested(successMessage);
+                emit m_router.messageRequested(successMessage());
             return done;
         } catch (const std::exception &error) {
             emit m_router.messageRequested(

@@ -35,7 +35,7 @@ public:
     // While the action runs, the progress it reports is followed, and shown once the action
     // has run for half a second or looks set to.
     QFuture<bool> runBackupAction(
-        const std::function<QFuture<bool>()> &action, const QString &successMessage);
+        const std::function<QFuture<bool>()> &action, const std::function<QString()> &successMessage);
 
     bool progressShown() const { return m_progressShown; }
     double progress() const { return m_progress; }
