@@ -35,8 +35,7 @@ void DatePickerState::setToday(const QString &today)
 
 void DatePickerState::openAt(const QString &value)
 {
-    const QDate given = DateFieldRules::parseStored(m_today);
-    m_current = given.isValid() ? given : LocalDateTime::fromEpochMicros(m_clock.nowEpochMicros()).date();
+    m_current = todayNow();
     setChoosingYear(false);
     select(DateFieldRules::initialPickerDate(value, m_current));
     // The range moved with today: whether the neighbouring months can be shown too.
@@ -169,11 +168,13 @@ void DatePickerState::setChoosingYear(bool choosing)
 
 QDate DatePickerState::lastSelectable() const
 {
-    if (m_current.isValid())
-        return DateFieldRules::lastSelectableDate(m_current);
+    return DateFieldRules::lastSelectableDate(m_current.isValid() ? m_current : todayNow());
+}
+
+QDate DatePickerState::todayNow() const
+{
     const QDate given = DateFieldRules::parseStored(m_today);
-    return DateFieldRules::lastSelectableDate(
-        given.isValid() ? given : LocalDateTime::fromEpochMicros(m_clock.nowEpochMicros()).date());
+    return given.isValid() ? given : LocalDateTime::fromEpochMicros(m_clock.nowEpochMicros()).date();
 }
 
 bool DatePickerState::isMonthSelectable(int delta) const

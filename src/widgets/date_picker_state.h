@@ -90,6 +90,8 @@ signals:
 private:
     QDate shownFirstDay() const { return QDate(m_shownYear, m_shownMonth, 1); }
     QDate lastSelectable() const;
+    // The given today, else the clock's.
+    QDate todayNow() const;
     bool isSelectable(int day) const;
     bool isMonthSelectable(int delta) const;
     void select(QDate date);
