@@ -4,18 +4,25 @@
 #include "backup/backup_payload.h"
 #include "database/schema_names.h"
 #include "database/sqlite.h"
+#include "models/local_date_time.h"
 #include "platform/clock.h"
 #include "repositories/backup_tables.h"
 #include "repositories/settings_repository.h"
+#include "repositories/sheet_repository.h"
 
+#include <QString>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 using namespace Schema;
 namespace Rules = BackupMergeRules;
+using BackupMerge::PlannedSheet;
 
 [[noreturn]] void fail(const std::string &message)
 {
@@ -104,6 +111,290 @@ private:
     std::vector<Value> m_values;
 };
 
+// A value in a form that compares equal for equal values, whether read from a backup or from
+// a column: JSON booleans count as the integers they are stored as.
+std::string canonical(const Value &value)
+{
+    const auto number = [](auto n, char tag) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+        return tag + std::string(text, end);
+    };
+    switch (value.kind) {
+    case Kind::Null:
+        return "n";
+    case Kind::False:
+        return "i0";
+    case Kind::True:
+        return "i1";
+    case Kind::Integer:
+        return number(value.integer, 'i');
+    case Kind::Unsigned:
+        if (value.unsignedInteger <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return number(value.unsignedInteger, 'i');
+        return number(double(value.unsignedInteger), 'f');
+    case Kind::Float:
+        return number(value.real, 'f');
+    case Kind::Text:
+        return 't' + std::string(value.data);
+    case Kind::Bytes:
+        return 'b' + std::string(value.data);
+    case Kind::Unsupported:
+        break;
+    }
+    return "u";
+}
+
+std::string canonicalColumn(const Sqlite::Statement &statement, int column)
+{
+    Value value;
+    QByteArray bytes;
+    switch (statement.columnType(column)) {
+    case Sqlite::ColumnType::Integer:
+        value.kind = Kind::Integer;
+        value.integer = statement.int64(column);
+        break;
+    case Sqlite::ColumnType::Float:
+        value.kind = Kind::Float;
+        value.real = statement.real(column);
+        break;
+    case Sqlite::ColumnType::Text:
+        value.kind = Kind::Text;
+        value.data = statement.textView(column);
+        break;
+    case Sqlite::ColumnType::Blob:
+        bytes = statement.blob(column);
+        value.kind = Kind::Bytes;
+        value.data = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+        break;
+    case Sqlite::ColumnType::Null:
+        break;
+    }
+    return canonical(value);
+}
+
+// A child row as one text: its members but the sheet's id, sorted by name.
+std::string canonicalRow(std::vector<std::pair<std::string, std::string>> members)
+{
+    std::sort(members.begin(), members.end());
+    std::string text;
+    for (const auto &[name, value] : members) {
+        text += name;
+        text += '\x1f';
+        text += value;
+        text += '\x1e';
+    }
+    return text;
+}
+
+using SheetContent = std::vector<std::vector<std::string>>;
+
+SheetContent backupContent(const BackupPayload &payload, const BackupPayload::Sheet &sheet)
+{
+    SheetContent content(std::size(childTables));
+    for (std::size_t table = 0; table < std::size(childTables); ++table) {
+        for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {
+            std::vector<std::pair<std::string, std::string>> members;
+            payload.forEachMember(child, [&](std::string_view name, const Value &value) {
+                if (name != Fields::athleteId)
+                    members.emplace_back(name, canonical(value));
+            });
+            content[table].push_back(canonicalRow(std::move(members)));
+        }
+        std::sort(content[table].begin(), content[table].end());
+    }
+    return content;
+}
+
+SheetContent localContent(Sqlite::Connection &connection, const std::string &sheetId)
+{
+    SheetContent content(std::size(childTables));
+    for (std::size_t table = 0; table < std::size(childTables); ++table) {
+        Sqlite::Statement &statement = connection.cached(
+            sql({ "SELECT * FROM ", childTables[table], " WHERE ", Fields::athleteId, " = ?" }));
+        statement.bind(1, sheetId);
+        while (statement.step()) {
+            std::vector<std::pair<std::string, std::string>> members;
+            for (int column = 0; column < statement.columnCount(); ++column) {
+                std::string name = statement.columnName(column).toStdString();
+                if (name != Fields::athleteId)
+                    members.emplace_back(std::move(name), canonicalColumn(statement, column));
+            }
+            content[table].push_back(canonicalRow(std::move(members)));
+        }
+        std::sort(content[table].begin(), content[table].end());
+    }
+    return content;
+}
+
+std::optional<LocalDateTime> backupUpdatedAt(const BackupPayload &payload, const BackupPayload::Sheet &sheet)
+{
+    const std::optional<Value> value = payload.member(sheet.row, Sheets::updatedAt);
+    if (!value || value->kind != Kind::Text)
+        return std::nullopt;
+    return LocalDateTime::parse(
+        QString::fromUtf8(value->data.data(), qsizetype(value->data.size())));
+}
+
+// The backup's photo of a sheet, null when it has none.
+Value backupPhoto(const BackupPayload &payload, const BackupPayload::Sheet &sheet)
+{
+    return payload.member(sheet.row, Sheets::photo).value_or(Value {});
+}
+
+// Whether the backup's copy of a sheet held on both sides says something the local one does
+// not: another field, check or assessment, or another photo (a backup without one leaves the
+// local photo be).
+bool contentDiffers(Sqlite::Connection &connection, const BackupPayload &payload,
+    const BackupPayload::Sheet &sheet, const std::string &localId)
+{
+    const Value photo = backupPhoto(payload, sheet);
+    if (photo.kind != Kind::Null) {
+        Sqlite::Statement &statement = connection.cached(
+            sql({ "SELECT ", Photos::photo, " FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ?" }));
+        statement.bind(1, localId);
+        if (!statement.step() || canonicalColumn(statement, 0) != canonical(photo))
+            return true;
+    }
+    return backupContent(payload, sheet) != localContent(connection, localId);
+}
+
+Rules::Author localTechnician(Sqlite::Connection &connection)
+{
+    const auto localSetting = [&connection](const char *key) {
+        return SettingsRepository::read(connection, QLatin1String(key)).value_or(QString()).toStdString();
+    };
+    return { localSetting(SettingKeys::technicianFirstName), localSetting(SettingKeys::technicianLastName) };
+}
+
+void insertChildren(BackupTables::Inserter &inserter, RowInsert &insert, const BackupPayload &payload,
+    const BackupPayload::Sheet &sheet, const Value &sheetId)
+{
+    for (std::size_t table = 0; table < std::size(childTables); ++table) {
+        for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {
+            insert.clear();
+            payload.forEachMember(child, [&](std::string_view name, const Value &value) {
+                insert.add(name, name == Fields::athleteId ? sheetId : value);
+            });
+            insert.run(inserter, childTables[table]);
+        }
+    }
+}
+
+void insertPhoto(BackupTables::Inserter &inserter, RowInsert &insert, const Value &sheetId, const Value &photo)
+{
+    insert.clear();
+    insert.add(Photos::sheetId, sheetId);
+    insert.add(Photos::photo, photo);
+    insert.run(inserter, Photos::table);
+}
+
+// Adds one sheet under a new id.
+void add(BackupTables::Inserter &inserter, RowInsert &insert, const BackupPayload &payload,
+    const PlannedSheet &planned, const std::string &newId)
+{
+    const BackupPayload::Sheet &sheet = payload.sheets()[planned.sheet];
+    const Value newIdValue = textValue(newId);
+    const Value authorFirst = textValue(planned.author.first);
+    const Value authorLast = textValue(planned.author.last);
+    const Value imported = integerValue(planned.imported ? 1 : 0);
+
+    insert.clear();
+    bool hasFirst = false, hasLast = false, hasImported = false;
+    Value photo;
+    payload.forEachMember(sheet.row, [&](std::string_view name, const Value &value) {
+        const Value *bound = &value;
+        if (name == Sheets::photo) {
+            // Stored in the table of photos, once the sheet's row is there.
+            photo = value;
+            return;
+        }
+        if (name == Sheets::id) {
+            bound = &newIdValue;
+        } else if (name == Sheets::authorFirstName) {
+            bound = &authorFirst;
+            hasFirst = true;
+        } else if (name == Sheets::authorLastName) {
+            bound = &authorLast;
+            hasLast = true;
+        } else if (name == Sheets::isImported) {
+            bound = &imported;
+            hasImported = true;
+        }
+        insert.add(name, *bound);
+    });
+    if (!hasFirst)
+        insert.add(Sheets::authorFirstName, authorFirst);
+    if (!hasLast)
+        insert.add(Sheets::authorLastName, authorLast);
+    if (!hasImported)
+        insert.add(Sheets::isImported, imported);
+    insert.run(inserter, Sheets::table);
+    if (photo.kind != Kind::Null)
+        insertPhoto(inserter, insert, newIdValue, photo);
+    insertChildren(inserter, insert, payload, sheet, newIdValue);
+}
+
+// Replaces a local sheet's rows with the backup's copy: its id, author, flag and creation stay,
+// its photo too unless the backup has one, and it takes the backup's last change.
+void replace(Sqlite::Connection &connection, BackupTables::Inserter &inserter, RowInsert &insert,
+    const BackupPayload &payload, const PlannedSheet &planned)
+{
+    const BackupPayload::Sheet &sheet = payload.sheets()[planned.sheet];
+    for (const char *table : childTables) {
+        Sqlite::Statement &remove
+            = connection.cached(sql({ "DELETE FROM ", table, " WHERE ", Fields::athleteId, " = ?" }));
+        remove.bind(1, planned.localId);
+        remove.run();
+    }
+    const Value localId = textValue(planned.localId);
+    insertChildren(inserter, insert, payload, sheet, localId);
+    const Value photo = backupPhoto(payload, sheet);
+    if (photo.kind != Kind::Null) {
+        Sqlite::Statement &remove = connection.cached(
+            sql({ "DELETE FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ?" }));
+        remove.bind(1, planned.localId);
+        remove.run();
+        insertPhoto(inserter, insert, localId, photo);
+    }
+    Sqlite::Statement &touch = connection.cached(
+        sql({ "UPDATE ", Sheets::table, " SET ", Sheets::updatedAt, " = ? WHERE ", Sheets::id, " = ?" }));
+    bind(touch, 1, *payload.member(sheet.row, Sheets::updatedAt), Sheets::updatedAt);
+    touch.bind(2, planned.localId);
+    touch.run();
+}
+
+// Writes a plan inside the caller's transaction.
+int write(Sqlite::Connection &connection, const BackupPayload &payload, const BackupMerge::Plan &plan,
+    bool replaceNewer, const Clock &clock, const BackupMerge::Progress &progress)
+{
+    BackupTables::Inserter inserter(connection);
+    RowInsert insert;
+    const std::size_t total = plan.additions.size() + (replaceNewer ? plan.newer.size() : 0);
+    const std::size_t progressEvery = std::max<std::size_t>(1, total / 100);
+    std::size_t done = 0;
+    const auto step = [&] {
+        if (progress && done % progressEvery == 0)
+            progress(double(done) / double(total));
+        ++done;
+    };
+    int importedCount = 0;
+    for (const PlannedSheet &planned : plan.additions) {
+        step();
+        add(inserter, insert, payload, planned, Rules::importedId(clock.nowEpochMicros(), importedCount));
+        ++importedCount;
+    }
+    if (replaceNewer) {
+        for (const PlannedSheet &planned : plan.newer) {
+            step();
+            replace(connection, inserter, insert, payload, planned);
+        }
+    }
+    if (progress)
+        progress(1);
+    return int(done);
+}
+
 } // namespace
 
 namespace BackupMerge {
@@ -121,91 +412,86 @@ std::set<std::string> existingKeys(Sqlite::Connection &connection)
     return keys;
 }
 
+Plan plan(Sqlite::Connection &connection, const BackupPayload &payload)
+{
+    return plan(connection, payload, Newer::Find);
+}
+
+Plan plan(Sqlite::Connection &connection, const BackupPayload &payload, Newer newer)
+{
+    const Rules::Author technician = localTechnician(connection);
+    // The local sheet of each identity key; a key two local sheets share names neither, so
+    // that no newer copy is ever offered for the wrong one.
+    std::vector<BackupTables::LocalSheet> locals = BackupTables::localSheets(connection);
+    std::unordered_map<std::string, const BackupTables::LocalSheet *> localByKey;
+    localByKey.reserve(locals.size());
+    for (const BackupTables::LocalSheet &sheet : locals) {
+        Rules::IdentityFields identity;
+        for (const auto &[fieldKey, value] : sheet.identityFields)
+            identity.take(fieldKey, value);
+        // Local authors count as stored: no fallback, no stand-in name.
+        const auto [it, added]
+            = localByKey.emplace(Rules::key(identity, Rules::Author { sheet.authorFirst, sheet.authorLast }), &sheet);
+        if (!added)
+            it->second = nullptr;
+    }
+
+    Plan result;
+    std::unordered_set<std::string> seen;
+    for (std::size_t index = 0; index < payload.sheets().size(); ++index) {
+        const BackupPayload::Sheet &sheet = payload.sheets()[index];
+        Rules::Author author = Rules::incomingAuthor(sheet.authorFirst, sheet.authorLast, payload.technician());
+        std::string key = Rules::key(payload.identity(sheet.id), author);
+        // A later twin within the same backup is left out too.
+        if (!seen.insert(key).second) {
+            ++result.alreadyPresent;
+            continue;
+        }
+        const auto local = localByKey.find(key);
+        if (local == localByKey.end()) {
+            const bool imported = Rules::isImported(author, technician);
+            result.additions.push_back({ index, std::move(author), imported, {} });
+            continue;
+        }
+        ++result.alreadyPresent;
+        if (!local->second || newer == Newer::Skip)
+            continue;
+        const std::optional<LocalDateTime> changed = backupUpdatedAt(payload, sheet);
+        const std::optional<LocalDateTime> localChanged
+            = LocalDateTime::parse(QString::fromStdString(local->second->updatedAt));
+        if (!changed || !localChanged || *changed <= *localChanged)
+            continue;
+        try {
+            if (contentDiffers(connection, payload, sheet, local->second->id))
+                result.newer.push_back({ index, std::move(author), false, local->second->id });
+        } catch (const std::exception &) {
+            // A copy whose rows cannot be read is never offered in place of a sound one.
+        }
+    }
+    return result;
+}
+
+int apply(Sqlite::Connection &connection, const BackupPayload &payload, const Plan &expected,
+    bool replaceNewer, const Clock &clock, const Progress &progress)
+{
+    Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
+    if (plan(connection, payload) != expected)
+        fail("Il database è cambiato dopo l’anteprima: ripeti l’importazione");
+    const int written = write(connection, payload, expected, replaceNewer, clock, progress);
+    transaction.commit();
+    if (replaceNewer && !expected.newer.empty())
+        SheetRepository::forgetStoredPhotos(connection);
+    return written;
+}
+
 int merge(Sqlite::Connection &connection, const BackupPayload &payload, const Clock &clock,
     const Progress &progress)
 {
-    const auto localSetting = [&connection](const char *key) {
-        return SettingsRepository::read(connection, QLatin1String(key)).value_or(QString()).toStdString();
-    };
-    const Rules::Author localTechnician { localSetting(SettingKeys::technicianFirstName),
-        localSetting(SettingKeys::technicianLastName) };
-    std::set<std::string> known = existingKeys(connection);
-
-    int importedCount = 0;
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
-    BackupTables::Inserter inserter(connection);
-    RowInsert insert;
-    const std::size_t sheetCount = payload.sheets().size();
-    const std::size_t progressEvery = std::max<std::size_t>(1, sheetCount / 100);
-    for (std::size_t index = 0; index < sheetCount; ++index) {
-        if (progress && index % progressEvery == 0)
-            progress(double(index) / double(sheetCount));
-        const BackupPayload::Sheet &sheet = payload.sheets()[index];
-        const Rules::Author author
-            = Rules::incomingAuthor(sheet.authorFirst, sheet.authorLast, payload.technician());
-        // A later twin within the same backup is skipped too.
-        if (!known.insert(Rules::key(payload.identity(sheet.id), author)).second)
-            continue;
-
-        const std::string newId = Rules::importedId(clock.nowEpochMicros(), importedCount);
-        const Value newIdValue = textValue(newId);
-        const Value authorFirst = textValue(author.first);
-        const Value authorLast = textValue(author.last);
-        const Value imported = integerValue(Rules::isImported(author, localTechnician) ? 1 : 0);
-
-        insert.clear();
-        bool hasFirst = false, hasLast = false, hasImported = false;
-        Value photo;
-        payload.forEachMember(sheet.row, [&](std::string_view name, const Value &value) {
-            const Value *bound = &value;
-            if (name == Sheets::photo) {
-                // Stored in the table of photos, once the sheet's row is there.
-                photo = value;
-                return;
-            }
-            if (name == Sheets::id) {
-                bound = &newIdValue;
-            } else if (name == Sheets::authorFirstName) {
-                bound = &authorFirst;
-                hasFirst = true;
-            } else if (name == Sheets::authorLastName) {
-                bound = &authorLast;
-                hasLast = true;
-            } else if (name == Sheets::isImported) {
-                bound = &imported;
-                hasImported = true;
-            }
-            insert.add(name, *bound);
-        });
-        if (!hasFirst)
-            insert.add(Sheets::authorFirstName, authorFirst);
-        if (!hasLast)
-            insert.add(Sheets::authorLastName, authorLast);
-        if (!hasImported)
-            insert.add(Sheets::isImported, imported);
-        insert.run(inserter, Sheets::table);
-        if (photo.kind != Kind::Null) {
-            insert.clear();
-            insert.add(Photos::sheetId, newIdValue);
-            insert.add(Photos::photo, photo);
-            insert.run(inserter, Photos::table);
-        }
-
-        for (std::size_t table = 0; table < std::size(childTables); ++table) {
-            for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {
-                insert.clear();
-                payload.forEachMember(child, [&](std::string_view name, const Value &value) {
-                    insert.add(name, name == Fields::athleteId ? newIdValue : value);
-                });
-                insert.run(inserter, childTables[table]);
-            }
-        }
-        ++importedCount;
-    }
+    const int inserted
+        = write(connection, payload, plan(connection, payload, Newer::Skip), false, clock, progress);
     transaction.commit();
-    if (progress)
-        progress(1);
-    return importedCount;
+    return inserted;
 }
 
 int mergeText(Sqlite::Connection &connection, const QByteArray &payload, const Clock &clock)
@@ -214,3 +500,4 @@ int mergeText(Sqlite::Connection &connection, const QByteArray &payload, const C
 }
 
 } // namespace BackupMerge
+

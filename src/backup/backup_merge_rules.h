@@ -17,6 +17,8 @@ struct Author
 {
     std::string first;
     std::string last;
+
+    bool operator==(const Author &) const = default;
 };
 
 // The athlete's names and the sheet date of one sheet. Only the first field row of each

@@ -76,11 +76,13 @@ std::vector<LocalSheet> localSheets(Sqlite::Connection &connection)
 {
     std::unordered_map<std::string, LocalSheet> sheets;
     {
-        Sqlite::Statement statement = connection.prepare(sql({ "SELECT ", Sheets::id, ", ",
-            Sheets::authorFirstName, ", ", Sheets::authorLastName, " FROM ", Sheets::table }));
+        Sqlite::Statement statement = connection.prepare(sql({ "SELECT ", Sheets::id, ", ", Sheets::updatedAt,
+            ", ", Sheets::authorFirstName, ", ", Sheets::authorLastName, " FROM ", Sheets::table }));
         while (statement.step()) {
-            sheets.emplace(std::string(statement.textView(0)),
-                LocalSheet { std::string(statement.textView(1)), std::string(statement.textView(2)), {} });
+            std::string id(statement.textView(0));
+            sheets.emplace(id,
+                LocalSheet { id, std::string(statement.textView(1)), std::string(statement.textView(2)),
+                    std::string(statement.textView(3)), {} });
         }
     }
     {

@@ -34,10 +34,13 @@ using Row = std::vector<Column>;
 void forEachRow(
     Sqlite::Connection &connection, std::string_view table, const std::function<void(Row &)> &visit);
 
-// What a merge needs to identify a local sheet: its author columns as stored ("" for null)
-// and its "cognome", "nome" and "dataScheda" field rows, in the order the database returns them.
+// What a merge needs to identify a local sheet: its id and last change, its author columns as
+// stored ("" for null) and its "cognome", "nome" and "dataScheda" field rows, in the order the
+// database returns them.
 struct LocalSheet
 {
+    std::string id;
+    std::string updatedAt;
     std::string authorFirst;
     std::string authorLast;
     std::vector<std::pair<std::string, std::string>> identityFields;
