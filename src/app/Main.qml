@@ -70,6 +70,14 @@ ApplicationWindow {
         AthleteProgressPage {}
     }
     Component {
+        id: restorePage
+        RestorePage {}
+    }
+    Component {
+        id: importPreviewDialog
+        ImportPreviewDialog {}
+    }
+    Component {
         id: confirmDialog
         ConfirmDialog {}
     }
@@ -102,6 +110,11 @@ ApplicationWindow {
                 stack.pop()
         }
         function onMessageRequested(text) { snackBar.show(text) }
+        function onActionMessageRequested(text, label, action) {
+            snackBar.showWithAction(text, label, action, 10000)
+        }
+        function onImportPreviewRequested(preview) { window.openDialog(importPreviewDialog, { request: preview }) }
+        function onRestoreRequested(restore) { stack.push(restorePage, { restore: restore }) }
     }
     Connections {
         target: window.quitGuard

@@ -15,6 +15,7 @@
 #include "services/unsaved_edits.h"
 #include "snapshots/daily_snapshots.h"
 #include "snapshots/snapshot_store.h"
+#include "screens/restore/restore_page_state.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>
@@ -40,9 +41,11 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
           HomeServices { database, fileDialogs, clock, *photos, printer, *unsavedEdits, *library, *router }))
     , technician(std::make_unique<TechnicianActions>(database, *home, *router))
     , branding(std::make_unique<BrandingActions>(*app, fileDialogs, *router))
+    , restorePage(std::make_unique<RestorePageState>(database, *snapshots, *home, *router))
     , databaseActions(std::make_unique<DatabaseActions>(*backupService, *spreadsheetExport, *home, *router))
 {
     backupService->takeSnapshotsBeforeImports(*snapshots);
+    databaseActions->restoreWith(*restorePage);
     QObject::connect(dailySnapshots.get(), &DailySnapshots::failed, router.get(), &Router::messageRequested);
 }
 

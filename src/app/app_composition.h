@@ -6,6 +6,7 @@ class AppDatabase;
 class BrandingActions;
 class Clock;
 class DatabaseActions;
+class RestorePageState;
 class DailySnapshots;
 class DatabaseBackupService;
 class FileDialogs;
@@ -51,6 +52,7 @@ struct AppComposition
     std::unique_ptr<HomeScreenState> home;
     std::unique_ptr<TechnicianActions> technician;
     std::unique_ptr<BrandingActions> branding;
+    std::unique_ptr<RestorePageState> restorePage;
     std::unique_ptr<DatabaseActions> databaseActions;
 };
 

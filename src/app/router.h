@@ -2,9 +2,11 @@
 
 #include "screens/editor/sheet_editor_state.h"
 #include "screens/home/athlete_sheet_picker.h"
+#include "screens/home/import_preview_request.h"
 #include "screens/home/technician_dialog.h"
 #include "screens/page_requests.h"
 #include "screens/progress/athlete_progress_page_state.h"
+#include "screens/restore/restore_page_state.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +37,10 @@ signals:
     void organizationRequested(TextInputRequest *request);
     void closeTopPageRequested();
     void messageRequested(const QString &text);
+    // A message with an action the coach may take while it shows.
+    void actionMessageRequested(const QString &text, const QString &actionLabel, MessageAction *action);
+    void importPreviewRequested(ImportPreviewRequest *preview);
+    void restoreRequested(RestorePageState *restore);
 
 private:
     int m_pagesOpen = 0;

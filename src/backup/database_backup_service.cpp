@@ -4,6 +4,7 @@
 #include "snapshots/snapshot_store.h"
 #include "backup/backup_payload.h"
 #include "backup/backup_writer.h"
+#include "backup/import_preview.h"
 #include "backup/zov_backup_codec.h"
 #include "database/app_database.h"
 #include "database/sqlite.h"
@@ -81,11 +82,24 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
     return exported;
 }
 
+namespace {
+
+// A backup read and checked, with what merging it would write: kept between the preview and
+// the coach's answer.
+struct PendingImport
+{
+    BackupPayload payload;
+    BackupMerge::Plan plan;
+};
+
+} // namespace
+
 QFuture<bool> DatabaseBackupService::importDatabase()
 {
     // The import's future is settled here and nowhere else, by whichever step ends it: with
-    // false when no file is chosen, true once merged, or the failure. A future left with
-    // neither result nor failure would give the caller nothing to tell the user.
+    // false when no file is chosen or the preview is cancelled, true once merged, or the
+    // failure. A future left with neither result nor failure would give the caller nothing to
+    // tell the user.
     const ActionPromise action;
     const std::shared_ptr<QPromise<bool>> &promise = action.shared();
     const QFuture<bool> imported = action.future();
@@ -95,11 +109,54 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     AppDatabase *database = &m_database;
     const Clock *clock = &m_clock;
     const SnapshotStore *snapshots = m_snapshots;
-    const std::shared_ptr<SnapshotFailure> snapshotFailure = m_snapshotFailure;
+    const ImportReview review = m_review;
+    const std::shared_ptr<ImportSnapshot> snapshot = m_importSnapshot;
     {
-        QMutexLocker lock(&snapshotFailure->mutex);
-        snapshotFailure->reason.reset();
+        QMutexLocker lock(&snapshot->mutex);
+        snapshot->failure.reset();
+        snapshot->path.reset();
     }
+    // The snapshot, then the merge, on the worker; the last step of the import, which settles it.
+    // Failures are passed on, so that the worker still gives up a connection that can no longer
+    // write.
+    const auto write = [clock, snapshots, snapshot, settle](Sqlite::Connection &connection,
+                           const PendingImport &pending, bool replaceNewer, const Progress &progress) {
+        std::exception_ptr failure;
+        try {
+            if (snapshots) {
+                try {
+                    const SnapshotStore::Snapshot taken
+                        = snapshots->take(connection, SnapshotStore::Reason::BeforeImport);
+                    QMutexLocker lock(&snapshot->mutex);
+                    snapshot->path = taken.path;
+                } catch (const std::exception &error) {
+                    QMutexLocker lock(&snapshot->mutex);
+                    snapshot->failure = QString::fromUtf8(error.what());
+                }
+            }
+            BackupMerge::apply(connection, pending.payload, pending.plan, replaceNewer, *clock, progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        settle(true, failure);
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    // Ends the import when a step on the worker never ran (the database could not be opened)
+    // or was cut short.
+    const auto interrupted = [settle](const std::shared_ptr<bool> &settled) {
+        return [settle, settled](QFuture<void> done) {
+            if (*settled)
+                return;
+            try {
+                done.waitForFinished();
+                settle(std::nullopt, std::make_exception_ptr(std::runtime_error("importazione interrotta")));
+            } catch (...) {
+                settle(std::nullopt, std::current_exception());
+            }
+        };
+    };
+
     // The chosen file is opened and read on the database worker, which has the merge to do next
     // anyway and which the app lets finish its work on the way out. It is read in parts, twice:
     // once for its tag, then decrypted and parsed in one pass, so that neither the file nor its
@@ -108,7 +165,7 @@ QFuture<bool> DatabaseBackupService::importDatabase()
     // on the thread that finished it.
     m_fileDialogs.chooseFileToRead(QStringLiteral("Importa database"), zovFilter)
         .then(QCoreApplication::instance(),
-            [promise, settle, report, database, clock, snapshots, snapshotFailure](
+            [promise, settle, report, database, review, write, interrupted](
                 QFuture<std::optional<FileOpener>> chosen) {
                 std::optional<FileOpener> open;
                 try {
@@ -124,57 +181,87 @@ QFuture<bool> DatabaseBackupService::importDatabase()
                 }
                 promise->setProgressRange(0, progressMaximum);
                 promise->setProgressValue(0);
-                // The work settles the import itself, as its last step on the worker; the
-                // continuation is left only a database that could not be opened, when the work
-                // never runs.
+                const double readEnd = review ? 1.0 : openShare + readShare;
+                const auto mergeProgress = [report, readEnd](double done) {
+                    report(readEnd + (1 - readEnd) * done);
+                };
+                // Set by each step that settles the import on the worker, read by the step after.
                 auto settled = std::make_shared<bool>(false);
+                auto pending = std::make_shared<std::shared_ptr<PendingImport>>();
                 // Relayed to this thread before the continuation is chained: chained straight onto
                 // the worker's future, the continuation raced the worker finishing it, and Qt 6.4
                 // could then run it twice.
-                Async::on(QCoreApplication::instance(),
-                    database->run(
-                        [open = *open, clock, report, settle, settled, snapshots, snapshotFailure](
-                            Sqlite::Connection &connection) {
-                            std::exception_ptr failure;
-                            try {
-                                const std::unique_ptr<QIODevice> device = open();
-                                ZovPayloadReader file(
-                                    *device, [report](double done) { report(openShare * done); });
-                                const BackupPayload payload(
-                                    [&file](char *out, qsizetype max) { return file.read(out, max); },
-                                    file.payloadSize(),
-                                    [report](double done) { report(openShare + readShare * done); });
-                                if (snapshots) {
-                                    try {
-                                        snapshots->take(connection, SnapshotStore::Reason::BeforeImport);
-                                    } catch (const std::exception &error) {
-                                        QMutexLocker lock(&snapshotFailure->mutex);
-                                        snapshotFailure->reason = QString::fromUtf8(error.what());
-                                    }
-                                }
-                                BackupMerge::merge(connection, payload, *clock, [report](double done) {
-                                    report(openShare + readShare + (1 - openShare - readShare) * done);
-                                });
-                            } catch (...) {
-                                failure = std::current_exception();
-                            }
-                            *settled = true;
-                            settle(true, failure);
-                            // Passed on, so that the worker still gives up a connection that can no
-                            // longer write.
-                            if (failure)
-                                std::rethrow_exception(failure);
-                        }))
-                    .then([settle, settled](QFuture<void> done) {
-                        if (*settled)
+                QFuture<void> read = database->run([open = *open, report, readEnd, review, settle, settled,
+                                                       pending, write, mergeProgress](
+                                                       Sqlite::Connection &connection) {
+                    std::shared_ptr<PendingImport> read;
+                    try {
+                        const std::unique_ptr<QIODevice> device = open();
+                        ZovPayloadReader file(*device, [report, readEnd](double done) {
+                            report(readEnd * openShare / (openShare + readShare) * done);
+                        });
+                        BackupPayload payload(
+                            [&file](char *out, qsizetype max) { return file.read(out, max); },
+                            file.payloadSize(), [report, readEnd](double done) {
+                                report(readEnd * (openShare + readShare * done) / (openShare + readShare));
+                            });
+                        const BackupMerge::Plan plan = BackupMerge::plan(
+                            connection, payload, review ? BackupMerge::Newer::Find : BackupMerge::Newer::Skip);
+                        read = std::make_shared<PendingImport>(PendingImport { std::move(payload), plan });
+                    } catch (...) {
+                        *settled = true;
+                        settle(std::nullopt, std::current_exception());
+                        throw;
+                    }
+                    if (review) {
+                        *pending = std::move(read);
+                        return;
+                    }
+                    *settled = true;
+                    write(connection, *read, false, mergeProgress);
+                });
+                Async::on(QCoreApplication::instance(), read)
+                    .then([promise, settle, settled, pending, database, review, write, interrupted,
+                              mergeProgress](QFuture<void> done) {
+                        if (*settled || !*pending) {
+                            interrupted(settled)(done);
                             return;
+                        }
+                        // From here the import waits on the coach: no progress to show.
+                        promise->setProgressRange(0, 0);
+                        const std::shared_ptr<PendingImport> ready = *pending;
+                        QFuture<std::optional<bool>> answer;
                         try {
-                            done.waitForFinished();
-                            settle(std::nullopt,
-                                std::make_exception_ptr(std::runtime_error("importazione interrotta")));
+                            answer = review(ImportPreview::of(ready->payload, ready->plan));
                         } catch (...) {
                             settle(std::nullopt, std::current_exception());
+                            return;
                         }
+                        Async::on(QCoreApplication::instance(), answer)
+                            .then([promise, settle, ready, database, write, interrupted, mergeProgress](
+                                      QFuture<std::optional<bool>> answered) {
+                                std::optional<bool> replaceNewer;
+                                try {
+                                    // An answer cancelled (the app closing) writes nothing.
+                                    if (!answered.isCanceled())
+                                        replaceNewer = answered.result();
+                                } catch (...) {
+                                }
+                                if (!replaceNewer) {
+                                    settle(false, nullptr);
+                                    return;
+                                }
+                                promise->setProgressRange(0, progressMaximum);
+                                promise->setProgressValue(0);
+                                auto settled = std::make_shared<bool>(false);
+                                Async::on(QCoreApplication::instance(),
+                                    database->run([ready, write, settled, mergeProgress,
+                                                      replace = *replaceNewer](Sqlite::Connection &connection) {
+                                        *settled = true;
+                                        write(connection, *ready, replace, mergeProgress);
+                                    }))
+                                    .then(interrupted(settled));
+                            });
                     });
             });
     return imported;
@@ -182,8 +269,14 @@ QFuture<bool> DatabaseBackupService::importDatabase()
 
 std::optional<QString> DatabaseBackupService::takeSnapshotFailure()
 {
-    QMutexLocker lock(&m_snapshotFailure->mutex);
-    return std::exchange(m_snapshotFailure->reason, std::nullopt);
+    QMutexLocker lock(&m_importSnapshot->mutex);
+    return std::exchange(m_importSnapshot->failure, std::nullopt);
+}
+
+std::optional<QString> DatabaseBackupService::lastImportSnapshot()
+{
+    QMutexLocker lock(&m_importSnapshot->mutex);
+    return m_importSnapshot->path;
 }
 
 QFuture<int> DatabaseBackupService::mergeBackup(const Json &payload)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+struct ImportPreview;
 class AppDatabase;
 class Clock;
 class FileDialogs;
@@ -40,22 +41,35 @@ public:
     // Merges a payload given as a document; completes with the number of sheets inserted.
     QFuture<int> mergeBackup(const Json &payload);
 
+    // Shows what an import would write and asks the coach: none to write nothing, or whether
+    // to replace the local sheets changed later on the other side as well. Called on the
+    // window's thread once the chosen file has been read and checked; a cancelled answer
+    // writes nothing.
+    using ImportReview = std::function<QFuture<std::optional<bool>>(const ImportPreview &)>;
+    // Imports from now on ask `review` before writing; without it they merge at once, adding
+    // only.
+    void reviewImportsWith(ImportReview review) { m_review = std::move(review); }
+
     // Each import from now on first takes a snapshot of the database with `store`, which must
     // outlive this, once the file has been read and checked and before anything is written.
     // A snapshot that fails does not stop the import.
     void takeSnapshotsBeforeImports(const SnapshotStore &store) { m_snapshots = &store; }
     // Why the snapshot before the latest import failed, once; none when it did not.
     std::optional<QString> takeSnapshotFailure();
+    // The file of the snapshot taken before the latest import, none when it took none.
+    std::optional<QString> lastImportSnapshot();
 
 private:
-    struct SnapshotFailure
+    struct ImportSnapshot
     {
         QMutex mutex;
-        std::optional<QString> reason;
+        std::optional<QString> failure;
+        std::optional<QString> path;
     };
     const SnapshotStore *m_snapshots = nullptr;
+    ImportReview m_review;
     // Shared with the import's work on the database worker, which may outlive this.
-    std::shared_ptr<SnapshotFailure> m_snapshotFailure = std::make_shared<SnapshotFailure>();
+    std::shared_ptr<ImportSnapshot> m_importSnapshot = std::make_shared<ImportSnapshot>();
     AppDatabase &m_database;
     ZovBackupCodec &m_codec;
     FileDialogs &m_fileDialogs;

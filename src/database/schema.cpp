@@ -83,18 +83,23 @@ std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path)
     // 16 MiB of pages kept in memory (the default is 2 MiB): enough for the rows of an athlete's
     // sheets to be read again from memory in an archive of thousands.
     connection->exec("PRAGMA cache_size = -16384");
-    const int version = connection->userVersion();
-    if (version != currentVersion) {
-        Sqlite::Transaction transaction(*connection, Sqlite::Transaction::Mode::Exclusive);
-        if (version == 0)
-            createSchema(*connection);
-        else if (version < currentVersion)
-            upgradeSchema(*connection, version);
-        // A newer file has no downgrade step: its tables are left as they are.
-        connection->setUserVersion(currentVersion);
-        transaction.commit();
-    }
+    bringUpToDate(*connection);
     return connection;
+}
+
+void bringUpToDate(Sqlite::Connection &connection)
+{
+    const int version = connection.userVersion();
+    if (version == currentVersion)
+        return;
+    Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Exclusive);
+    if (version == 0)
+        createSchema(connection);
+    else if (version < currentVersion)
+        upgradeSchema(connection, version);
+    // A newer file has no downgrade step: its tables are left as they are.
+    connection.setUserVersion(currentVersion);
+    transaction.commit();
 }
 
 } // namespace Schema

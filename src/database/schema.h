@@ -17,5 +17,7 @@ void upgradeSchema(Sqlite::Connection &connection, int previousVersion);
 // Opens the file, switches foreign keys on and brings the schema to the current
 // version in one exclusive transaction. A failure closes the file again and throws.
 std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path);
+// Brings an open database's schema to the current version in one exclusive transaction.
+void bringUpToDate(Sqlite::Connection &connection);
 
 } // namespace Schema

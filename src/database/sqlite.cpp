@@ -216,6 +216,21 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
     return std::unique_ptr<Connection>(new Connection(db));
 }
 
+std::unique_ptr<Connection> Connection::openReadOnly(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = messageFor(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(rc, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return std::unique_ptr<Connection>(new Connection(db));
+}
+
 Connection::Connection(sqlite3 *db)
     : m_db(db)
 { }
@@ -303,6 +318,22 @@ void Connection::copyTo(const QString &path, CopySync sync)
         QFile::remove(part);
         throw Error(SQLITE_CANTOPEN, "impossibile salvare la copia in " + path.toStdString());
     }
+}
+
+void Connection::replaceWith(Connection &source)
+{
+    resetCachedStatements();
+    sqlite3_backup *backup = sqlite3_backup_init(m_db, "main", source.m_db, "main");
+    int rc = SQLITE_OK;
+    if (backup) {
+        rc = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        rc = rc == SQLITE_DONE ? finished : rc;
+    } else {
+        rc = sqlite3_errcode(m_db);
+    }
+    if (rc != SQLITE_OK)
+        throw Error(rc, messageFor(rc, sqlite3_errmsg(m_db)));
 }
 
 int Connection::userVersion()

@@ -81,6 +81,8 @@ class Connection
 public:
     // Opens (creating when missing) the file for reading and writing.
     static std::unique_ptr<Connection> open(const QString &path);
+    // Opens an existing file for reading only; fails when there is none.
+    static std::unique_ptr<Connection> openReadOnly(const QString &path);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -102,6 +104,10 @@ public:
     // times faster: for copies whose damage is checked for before they are used).
     enum class CopySync { Synced, Unsynced };
     void copyTo(const QString &path, CopySync sync = CopySync::Synced);
+    // Replaces every page of this database with those of `source`, in one write transaction:
+    // a process stopped halfway leaves its journal behind, and the next opening of the file
+    // rolls it back to the database as it was. Cached statements are reset first.
+    void replaceWith(Connection &source);
     sqlite3 *handle() const { return m_db; }
 
     // What a layer above remembers about this connection's file, made empty on first use and

@@ -72,3 +72,14 @@ void TextInputRequest::finish(std::optional<QString> value)
     m_result.addResult(std::move(value));
     m_result.finish();
 }
+
+MessageAction::MessageAction(std::function<void()> work, QObject *parent)
+    : QObject(parent)
+    , m_work(std::move(work))
+{ }
+
+void MessageAction::trigger()
+{
+    if (const std::function<void()> work = std::exchange(m_work, nullptr))
+        work();
+}

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 // The screens' C++ state asks the QML layer for a page or a dialog with one of these
@@ -89,4 +90,19 @@ private:
     QString m_initialText;
     QPromise<std::optional<QString>> m_result;
     bool m_done = false;
+};
+
+// The action a transient message offers ("Annulla"): runs its work once, on the first trigger.
+class MessageAction : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the screens")
+
+public:
+    explicit MessageAction(std::function<void()> work, QObject *parent = nullptr);
+    Q_INVOKABLE void trigger();
+
+private:
+    std::function<void()> m_work;
 };

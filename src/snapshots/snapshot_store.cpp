@@ -1,7 +1,11 @@
 #include "snapshots/snapshot_store.h"
 
+#include "database/schema.h"
+#include "database/schema_names.h"
 #include "database/sqlite.h"
+#include "models/athlete_sheet.h"
 #include "platform/clock.h"
+#include "repositories/sheet_repository.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -146,4 +152,74 @@ void SnapshotStore::prune(const QString &folder)
         if (!kept.contains(snapshot.path))
             QFile::remove(snapshot.path);
     }
+}
+
+SnapshotStore::Contents SnapshotStore::inspect(const QString &path)
+{
+    Contents contents;
+    try {
+        const std::unique_ptr<Sqlite::Connection> snapshot = Sqlite::Connection::openReadOnly(path);
+        {
+            Sqlite::Statement check = snapshot->prepare("PRAGMA integrity_check(1)");
+            if (!check.step() || check.text(0) != QLatin1String("ok")) {
+                contents.fault = QStringLiteral("il controllo di integrità non è riuscito");
+                return contents;
+            }
+        }
+        const int version = snapshot->userVersion();
+        if (version < 1 || version > Schema::currentVersion) {
+            contents.fault = QStringLiteral("non è un database di Velmora");
+            return contents;
+        }
+        using namespace Schema;
+        // The athletes as the home screen tells them apart: by the key of each sheet's names.
+        std::unordered_map<std::string, AthleteSheet::Init> sheets;
+        {
+            Sqlite::Statement statement = snapshot->prepare(sql({ "SELECT ", Sheets::id, " FROM ", Sheets::table }));
+            while (statement.step()) {
+                AthleteSheet::Init init;
+                init.id = statement.text(0);
+                sheets.emplace(std::string(statement.textView(0)), std::move(init));
+            }
+        }
+        {
+            Sqlite::Statement statement = snapshot->prepare(sql({ "SELECT ", Fields::athleteId, ", ",
+                Fields::fieldKey, ", ", Fields::value, " FROM ", Fields::table, " WHERE ", Fields::fieldKey,
+                " IN ('cognome', 'nome', 'idAtleta')" }));
+            while (statement.step()) {
+                const auto sheet = sheets.find(std::string(statement.textView(0)));
+                if (sheet != sheets.end())
+                    sheet->second.fields.insertOrAssign(statement.text(1), statement.text(2));
+            }
+        }
+        std::set<QString> athletes;
+        for (auto &[id, init] : sheets)
+            athletes.insert(AthleteSheet(std::move(init)).athleteKey());
+        contents.sheets = int(sheets.size());
+        contents.athletes = int(athletes.size());
+        contents.sound = true;
+    } catch (const std::exception &error) {
+        // Not a database at all, or tables missing: no snapshot of this program.
+        contents.sound = false;
+        contents.athletes = contents.sheets = 0;
+        contents.fault = QStringLiteral("non è un database di Velmora (%1)").arg(QString::fromUtf8(error.what()));
+    }
+    return contents;
+}
+
+void SnapshotStore::restore(Sqlite::Connection &connection, const QString &path) const
+{
+    const Contents contents = inspect(path);
+    if (!contents.sound)
+        throw std::runtime_error("copia danneggiata: " + contents.fault.toStdString());
+    // Held open, and read, from here on: the snapshot taken next may prune the very file.
+    const std::unique_ptr<Sqlite::Connection> source = Sqlite::Connection::openReadOnly(path);
+    source->exec("BEGIN");
+    source->exec("SELECT count(*) FROM sqlite_master");
+    take(connection, Reason::BeforeRestore);
+    connection.replaceWith(*source);
+    source->exec("COMMIT");
+    Schema::bringUpToDate(connection);
+    // The photos held now are not those the connection last read or stored.
+    SheetRepository::forgetStoredPhotos(connection);
 }

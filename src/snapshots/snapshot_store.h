@@ -48,6 +48,26 @@ public:
     // Takes the day's snapshot unless one was taken today; the one taken, or none.
     std::optional<Snapshot> takeDailyIfDue(Sqlite::Connection &connection) const;
 
+    // What a snapshot holds, read from the file itself: whether it is a sound database of
+    // this program (its pages pass SQLite's integrity check, its schema is one this program
+    // writes) and, when it is, how many athletes and sheets it holds.
+    struct Contents
+    {
+        bool sound = false;
+        // Why it is not sound, for the log of a failed restore.
+        QString fault;
+        int athletes = 0;
+        int sheets = 0;
+    };
+    static Contents inspect(const QString &path);
+
+    // On the database worker: replaces the connection's database with the snapshot at `path`
+    // once it has been checked and a snapshot of the database as it is has been taken, so
+    // that the restore can itself be undone. Throws, leaving the database as it was, when the
+    // snapshot is damaged or that first snapshot cannot be taken. The whole replacement is
+    // one write transaction.
+    void restore(Sqlite::Connection &connection, const QString &path) const;
+
     // The snapshots in `folder`, newest first. Files of other names are no snapshots.
     static std::vector<Snapshot> list(const QString &folder);
     // Deletes from `folder` what the rule does not keep.

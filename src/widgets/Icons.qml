@@ -19,6 +19,7 @@ QtObject {
     readonly property string description: "\ue873"
     readonly property string download: "\uf090"
     readonly property string flag: "\ue153"
+    readonly property string history: "\ue889"
     readonly property string image: "\ue3f4"
     readonly property string lightMode: "\ue518"
     readonly property string outlinedFlag: "\ue16e"

@@ -1,22 +1,33 @@
 import QtQuick
 import Velmora
 
-// A transient message at the bottom of the window.
+// A transient message at the bottom of the window, with an optional action ("Annulla") that
+// is offered for as long as the message shows.
 Rectangle {
     id: control
 
     property alias text: message.text
     // How long a message stays, in milliseconds, counted from its last show().
     property int timeout: 4000
+    // The action of the message shown, none for a plain one.
+    property var action: null
+    property string actionLabel: ""
 
     function show(text) {
+        showWithAction(text, "", null, control.timeout)
+    }
+    // `action` is an object with trigger(); the message stays `duration` ms.
+    function showWithAction(text, label, action, duration) {
         message.text = text
+        control.actionLabel = label
+        control.action = action
         control.opacity = 1
+        hideTimer.interval = duration
         hideTimer.restart()
     }
 
     objectName: "snack-bar"
-    width: Math.min(parent.width - 32, Math.max(288, message.implicitWidth + 32))
+    width: Math.min(parent.width - 32, Math.max(288, message.implicitWidth + 32 + actionButton.width))
     height: Math.max(48, message.implicitHeight + 28)
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
@@ -34,18 +45,49 @@ Rectangle {
     Text {
         id: message
         objectName: "snack-bar-text"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: actionButton.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.rightMargin: actionButton.visible ? 8 : 16
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         font: Theme.bodyMedium
         color: Theme.onInverseSurface
     }
 
+    AppButton {
+        id: actionButton
+        objectName: "snack-bar-action"
+        visible: control.action !== null && control.actionLabel !== ""
+        width: visible ? implicitWidth : 0
+        anchors.right: parent.right
+        anchors.rightMargin: visible ? 8 : 0
+        anchors.verticalCenter: parent.verticalCenter
+        variant: "text"
+        text: control.actionLabel
+        contentItem: Text {
+            text: actionButton.text
+            font: actionButton.font
+            color: Theme.inversePrimary
+            verticalAlignment: Text.AlignVCenter
+        }
+        onClicked: {
+            const action = control.action
+            control.action = null
+            control.opacity = 0
+            if (action)
+                action.trigger()
+        }
+    }
+
     Timer {
         id: hideTimer
         interval: control.timeout
-        onTriggered: control.opacity = 0
+        onTriggered: {
+            control.opacity = 0
+            control.action = null
+        }
     }
 }

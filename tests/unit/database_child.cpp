@@ -5,11 +5,16 @@
 //       saves the states first, first + 1, ... (saved_states.h) through the app's own
 //       database worker, writing each counter to standard output once its save has committed;
 //   database_child lock <database>
-//       takes the exclusive lock, writes "locked", and keeps it until standard input closes.
+//       takes the exclusive lock, writes "locked", and keeps it until standard input closes;
+//   database_child restore <database> <snapshot>
+//       opens the database through the app's worker, writes "restoring", restores the snapshot
+//       over it and writes "restored".
 
 #include "database/app_database.h"
+#include "platform/clock.h"
 #include "repositories/sheet_repository.h"
 #include "saved_states.h"
+#include "snapshots/snapshot_store.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -53,6 +58,18 @@ int holdLock(const QString &path)
     return 0;
 }
 
+int restoreOnce(const QString &path, const QString &snapshot)
+{
+    AppDatabase database([path] { return path; });
+    database.connection().waitForFinished();
+    const SystemClock clock;
+    const SnapshotStore store(clock);
+    say("restoring");
+    database.run([&](Sqlite::Connection &connection) { store.restore(connection, snapshot); }).waitForFinished();
+    say("restored");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +81,8 @@ int main(int argc, char **argv)
             return saveForever(args[2], args[3].toLongLong());
         if (args.size() == 3 && args[1] == u"lock")
             return holdLock(args[2]);
+        if (args.size() == 4 && args[1] == u"restore")
+            return restoreOnce(args[2], args[3]);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;

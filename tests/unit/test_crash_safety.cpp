@@ -1,9 +1,12 @@
+#include "database/app_database.h"
 #include "database/schema.h"
 #include "database/sqlite.h"
 #include "repositories/sheet_repository.h"
 #include "saved_states.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
@@ -118,4 +121,96 @@ TEST(CrashSafety, aKilledSaveLeavesEachSheetInOneSavedState)
     }
     std::printf("%d kills, %d before the first commit, %lld saves committed in all\n", runs,
         killedBeforeAnyCommit, static_cast<long long>(commits));
+}
+
+namespace {
+
+// Every row of every table, and the schema: what "whole" compares.
+QStringList contents(const QString &path)
+{
+    QStringList all;
+    for (const char *sql : { "SELECT type, name, sql FROM sqlite_master ORDER BY name",
+             "SELECT * FROM athlete_sheets ORDER BY id", "SELECT sheet_id, hex(photo) FROM athlete_photos ORDER BY 1",
+             "SELECT * FROM athlete_fields ORDER BY 1, 2", "SELECT * FROM athlete_checks ORDER BY 1, 2",
+             "SELECT * FROM assessments ORDER BY 1, 2", "SELECT * FROM settings ORDER BY 1", "PRAGMA user_version" })
+        all << QString::fromLatin1(sql) << query(path, QString::fromLatin1(sql));
+    return all;
+}
+
+} // namespace
+
+// A restore is killed at random moments, 20 times, each time over the same database: the file
+// it leaves holds either the database as it was or the snapshot, whole, never a mix.
+TEST(CrashSafety, aKilledRestoreLeavesTheOldOrTheNewDatabaseWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    const QString original = dir.filePath(QStringLiteral("original.sqlite"));
+    const QString snapshot = dir.filePath(QStringLiteral("snapshot.sqlite"));
+    {
+        AppDatabase database([original] { return original; });
+        storeFullSheets(database, 150);
+    }
+    {
+        // Some of the same sheets and many others, and another setting: a mix would show.
+        AppDatabase database([snapshot] { return snapshot; });
+        await(database.run([](Sqlite::Connection &connection) {
+            connection.exec("PRAGMA synchronous = OFF");
+            for (int i = 100; i < 400; ++i)
+                SheetRepository::save(connection, *fullSheet(i));
+            connection.exec("INSERT INTO settings VALUES ('technician_last_name', 'Verdi')");
+        }));
+    }
+    const QStringList before = contents(original);
+    const QStringList after = contents(snapshot);
+    ASSERT_NE(before, after);
+
+    const auto runChild = [&](QProcess &child) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(original, path));
+        child.setProgram(QStringLiteral(DATABASE_CHILD));
+        child.setArguments({ QStringLiteral("restore"), path, snapshot });
+        child.start();
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+    };
+
+    // One restore left to finish, to time it.
+    qint64 restoreMicros = 0;
+    {
+        QProcess child;
+        runChild(child);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        restoreMicros = std::max<qint64>(1000, timer.nsecsElapsed() / 1000);
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        ASSERT_EQ(contents(path), after);
+    }
+
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Over the whole restore and a little past it.
+    std::uniform_int_distribution<qint64> moment(0, restoreMicros * 5 / 4);
+    int old = 0;
+    int restored = 0;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        QProcess child;
+        runChild(child);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+
+        // Opened as the app opens it: a journal left behind is rolled back first.
+        Schema::openDatabase(path).reset();
+        ASSERT_EQ(query(path, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
+        const QStringList found = contents(path);
+        ASSERT_TRUE(found == before || found == after) << "a mix of both";
+        ++(found == before ? old : restored);
+    }
+    std::printf("restore of %lld us killed 20 times: %d left the old database, %d the snapshot\n",
+        static_cast<long long>(restoreMicros), old, restored);
 }

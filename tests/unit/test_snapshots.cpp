@@ -226,3 +226,102 @@ TEST(Snapshots, TheDailyOneFollowsTheDaysOfALongSession)
     EXPECT_FALSE(failed.wait(300));
     EXPECT_EQ(failed.count(), 1);
 }
+
+TEST(Snapshots, ARestoreBringsEveryRowBackAndCanItselfBeUndone)
+{
+    TempDatabase db;
+    SheetRepository repository(*db.database);
+    await(repository.save(*sheet(QStringLiteral("1"), QStringLiteral("Rossi"))));
+    await(repository.save(*sheet(QStringLiteral("2"), QStringLiteral("rossi"))));
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const SnapshotStore store(clock);
+    const auto run = [&](auto work) { return await(db.database->run(work)); };
+    const SnapshotStore::Snapshot first
+        = run([&](Sqlite::Connection &connection) { return store.take(connection, SnapshotStore::Reason::Daily); });
+    const QStringList atFirst = everyRow(db.path);
+
+    // Read whole, saved over, removed, and a photo changed: all of it goes back.
+    SheetPtr changed = await(repository.findAll()).front();
+    changed->setField(QStringLiteral("cognome"), QStringLiteral("Bianchi"), clock);
+    changed->setPhotoBytes(QByteArray("altra foto"));
+    await(repository.save(*changed));
+    await(repository.remove(QStringLiteral("2")));
+    await(repository.save(*sheet(QStringLiteral("3"), QStringLiteral("Verdi"))));
+    const QStringList beforeRestore = everyRow(db.path);
+
+    const SnapshotStore::Contents contents = SnapshotStore::inspect(first.path);
+    EXPECT_TRUE(contents.sound);
+    // "Rossi" and "rossi" are one athlete, as on the home screen.
+    EXPECT_EQ(contents.athletes, 1);
+    EXPECT_EQ(contents.sheets, 2);
+
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    run([&](Sqlite::Connection &connection) { store.restore(connection, first.path); });
+    EXPECT_EQ(everyRow(db.path), atFirst);
+    // The connection's memory of stored photos went with the old rows: saving the sheet read
+    // before the restore writes its photo again.
+    await(repository.save(*changed));
+    EXPECT_EQ(query(db.path, QStringLiteral("SELECT photo FROM athlete_photos WHERE sheet_id = '%1'").arg(changed->id())),
+        QStringList { "altra foto" });
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 1)));
+    run([&](Sqlite::Connection &connection) { store.restore(connection, first.path); });
+
+    // The state before the restore was kept, and restores in its turn.
+    const std::vector<SnapshotStore::Snapshot> listed = SnapshotStore::list(SnapshotStore::folderFor(db.path));
+    ASSERT_GE(listed.size(), 2u);
+    const auto undo = std::find_if(listed.rbegin(), listed.rend(),
+        [](const auto &s) { return s.reason == SnapshotStore::Reason::BeforeRestore; });
+    ASSERT_NE(undo, listed.rend());
+    EXPECT_EQ(everyRow(undo->path), beforeRestore);
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 2)));
+    run([&](Sqlite::Connection &connection) { store.restore(connection, undo->path); });
+    EXPECT_EQ(everyRow(db.path), beforeRestore);
+    EXPECT_EQ(await(repository.findAll()).size(), 2u);
+}
+
+TEST(Snapshots, ADamagedSnapshotOrAnotherFileIsNeverRestored)
+{
+    TempDatabase db;
+    SheetRepository repository(*db.database);
+    for (int i = 0; i < 40; ++i)
+        await(repository.save(*sheet(QString::number(i), QStringLiteral("Rossi %1").arg(i))));
+    SetClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    const SnapshotStore store(clock);
+    const SnapshotStore::Snapshot good = await(db.database->run(
+        [&](Sqlite::Connection &connection) { return store.take(connection, SnapshotStore::Reason::Daily); }));
+    const QByteArray bytes = readFile(good.path);
+    const QString folder = SnapshotStore::folderFor(db.path);
+
+    const auto variant = [&](const char *name, const QByteArray &content) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+        writeFile(path, content);
+        return path;
+    };
+    // A page in the middle overwritten, the file cut short, text under the name, another
+    // program's database.
+    QByteArray scribbled = bytes;
+    for (qsizetype i = 4096 * 3; i < 4096 * 4 && i < scribbled.size(); ++i)
+        scribbled[i] = char(0x5a);
+    const QString foreign = QDir(folder).filePath(QStringLiteral("20260301-090000-000000-giornaliera.sqlite"));
+    execute(foreign, QStringLiteral("CREATE TABLE notes (text TEXT)"));
+    const QString damaged[] = {
+        variant("20260302-090000-000000-giornaliera.sqlite", scribbled),
+        variant("20260303-090000-000000-giornaliera.sqlite", bytes.left(bytes.size() / 2)),
+        variant("20260304-090000-000000-importazione.sqlite", QByteArray("non sono un database\n").repeated(400)),
+        foreign,
+    };
+    const QStringList rows = everyRow(db.path);
+    for (const QString &path : damaged) {
+        SCOPED_TRACE(path.toStdString());
+        const SnapshotStore::Contents contents = SnapshotStore::inspect(path);
+        EXPECT_FALSE(contents.sound);
+        EXPECT_FALSE(contents.fault.isEmpty());
+        const QFuture<void> restored = db.database->run(
+            [&store, path](Sqlite::Connection &connection) { store.restore(connection, path); });
+        EXPECT_TRUE(failureMessage(restored).startsWith(QStringLiteral("copia danneggiata: ")));
+        EXPECT_EQ(everyRow(db.path), rows);
+    }
+    EXPECT_TRUE(SnapshotStore::inspect(good.path).sound);
+}

@@ -44,6 +44,14 @@ Item {
             onClicked: control.database.exportDatabase()
         }
         AppIconButton {
+            id: restoreButton
+            objectName: "restore-button"
+            tonal: true
+            glyph: Icons.history
+            tip: "Ripristino"
+            onClicked: control.database.openRestorePage()
+        }
+        AppIconButton {
             id: spreadsheetButton
             objectName: "export-spreadsheet-button"
             tonal: true

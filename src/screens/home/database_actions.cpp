@@ -2,6 +2,9 @@
 
 #include "app/router.h"
 #include "backup/database_backup_service.h"
+#include "screens/home/import_preview_request.h"
+#include "screens/page_requests.h"
+#include "screens/restore/restore_page_state.h"
 #include "platform/async.h"
 #include "screens/home/home_screen.h"
 #include "services/spreadsheet_export_service.h"
@@ -27,7 +30,32 @@ DatabaseActions::DatabaseActions(DatabaseBackupService &backup, SpreadsheetExpor
     , m_spreadsheet(spreadsheet)
     , m_sheets(sheets)
     , m_router(router)
-{ }
+{
+    // Asked on the window's thread; an import still waiting on the worker when this is gone
+    // writes nothing.
+    m_backup.reviewImportsWith([self = QPointer<DatabaseActions>(this)](const ImportPreview &preview) {
+        if (!self)
+            return QtFuture::makeReadyFuture(std::optional<bool>());
+        auto *request = new ImportPreviewRequest(preview, self);
+        QFuture<std::optional<bool>> answer = request->answer();
+        emit self->m_router.importPreviewRequested(request);
+        Async::on(self.data(), answer).then([request](std::optional<bool>) { request->deleteLater(); });
+        return answer;
+    });
+}
+
+DatabaseActions::~DatabaseActions()
+{
+    m_backup.reviewImportsWith({});
+}
+
+void DatabaseActions::openRestorePage()
+{
+    if (!m_restore)
+        return;
+    m_restore->refresh();
+    emit m_router.restoreRequested(m_restore);
+}
 
 QFuture<void> DatabaseActions::exportBackup()
 {
@@ -39,16 +67,41 @@ QFuture<void> DatabaseActions::exportBackup()
 QFuture<void> DatabaseActions::importBackup()
 {
     const auto outcome = [this] {
-        // The import went ahead without the copy it takes first: said once, with the outcome.
-        const std::optional<QString> failure = m_backup.takeSnapshotFailure();
-        return failure ? QStringLiteral("Database importato, ma la copia di sicurezza precedente non è riuscita: ")
-                + *failure
-                       : QStringLiteral("Database importato");
+        // The import went ahead without the copy it takes first: said once, with the outcome,
+        // and with nothing to undo it by.
+        if (const std::optional<QString> failure = m_backup.takeSnapshotFailure()) {
+            return QStringLiteral("Database importato, ma la copia di sicurezza precedente non è riuscita: ")
+                + *failure;
+        }
+        return QString();
     };
     return runBackupAction([this] { return m_backup.importDatabase(); }, outcome)
         // The action's outcome arrives on this object's thread, and only while it lives.
-        .then([this](bool imported) { return imported ? m_sheets.load() : QtFuture::makeReadyFuture(); })
+        .then([this](bool imported) {
+            if (!imported)
+                return QtFuture::makeReadyFuture();
+            offerUndo();
+            return m_sheets.load();
+        })
         .unwrap();
+}
+
+void DatabaseActions::offerUndo()
+{
+    const std::optional<QString> snapshot = m_backup.lastImportSnapshot();
+    if (!snapshot || !m_restore) {
+        emit m_router.messageRequested(QStringLiteral("Database importato"));
+        return;
+    }
+    delete m_undo;
+    auto *undo = new MessageAction(
+        [this, path = *snapshot] {
+            if (m_restore)
+                m_restore->restore(path, QStringLiteral("Importazione annullata"));
+        },
+        this);
+    m_undo = undo;
+    emit m_router.actionMessageRequested(QStringLiteral("Database importato"), QStringLiteral("Annulla"), undo);
 }
 
 QFuture<void> DatabaseActions::exportSheets()
@@ -73,8 +126,9 @@ QFuture<bool> DatabaseActions::runBackupAction(
     return Async::on(this, started).then([this, successMessage](QFuture<bool> outcome) {
         try {
             const bool done = outcome.result();
-            if (done)
-                emit m_router.messageRequested(successMessage());
+            // An empty message is told by the caller, with what it does next.
+            if (const QString message = done ? successMessage() : QString(); !message.isEmpty())
+                emit m_router.messageRequested(message);
             return done;
         } catch (const std::exception &error) {
             emit m_router.messageRequested(
