@@ -63,6 +63,23 @@ QList<QQuickItem *> E2eApp::findAll(const QString &objectName) const
     return found;
 }
 
+bool E2eApp::acceptImportPreview(int timeoutMs)
+{
+    QQuickItem *button = nullptr;
+    if (!waitFor(
+            [&] {
+                button = find(QStringLiteral("import-preview-import-button"));
+                return button && button->isEnabled() && button->opacity() > 0;
+            },
+            timeoutMs))
+        return false;
+    // The dialog's opening transition done: a click mid-way can land outside it.
+    QTest::qWait(250);
+    click(button);
+    // Gone, its closing transition too: until then its modal shade takes the clicks.
+    return waitFor([this] { return !find(QStringLiteral("import-preview-dialog")); });
+}
+
 QQuickItem *E2eApp::find(const QString &objectName) const
 {
     const auto all = findAll(objectName);

@@ -61,6 +61,8 @@ public:
     void type(QQuickItem *field, const QString &text);
     void key(Qt::Key key);
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
+    // Waits for an import's preview and clicks its "Importa"; false when none came.
+    bool acceptImportPreview(int timeoutMs = 60000);
 
 private:
     QTemporaryDir m_dir;

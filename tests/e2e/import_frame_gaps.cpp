@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     measuring = true;
     const qint64 start = clock.elapsed();
     app.click(app.find(QStringLiteral("import-database-button")));
+    app.acceptImportPreview(600000);
     const bool finished = app.waitFor([&] { return !snackText().isEmpty(); }, 600000);
     const qint64 imported = clock.elapsed();
     const QString importMessage = snackText();

@@ -66,6 +66,7 @@ private slots:
     void themeToggleAndOrganizationDialog();
     void dialogsKeepTextsOfAnyLength();
     void importAndExportFromTheToolbar();
+    void importIsPreviewedUndoneAndRestored();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
     void databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo_data();
@@ -356,6 +357,7 @@ void HomeFlow::importAndExportFromTheToolbar()
     QVERIFY(app.showsText(QStringLiteral("Nessuna scheda atleta")));
 
     app.click(app.find(QStringLiteral("import-database-button")));
+    QVERIFY(app.acceptImportPreview());
     QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database importato"); }));
     QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 3; }));
     HomeAthleteGridModel *athletes = app.composition().home->athletes();
@@ -499,6 +501,82 @@ void HomeFlow::databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo()
     QCOMPARE(readFile(app.databasePath()), stored);
 }
 
+// The preview says what the import will add before anything is written; "Annulla" on the
+// message takes the import back, and the restore page takes the undo back in its turn.
+void HomeFlow::importIsPreviewedUndoneAndRestored()
+{
+    E2eApp app(legacyDatabaseWithTechnician);
+    HomeAthleteGridModel *athletes = app.composition().home->athletes();
+    const auto cards = [&] {
+        QStringList shown;
+        for (QQuickItem *card : app.findAll(QStringLiteral("athlete-card")))
+            shown << app.visibleTexts(card).join(QLatin1Char(' '));
+        shown.sort();
+        return shown;
+    };
+    const auto snackText = [&] {
+        QQuickItem *snack = app.find(QStringLiteral("snack-bar"));
+        return snack ? snack->property("text").toString() : QString();
+    };
+    QVERIFY(app.waitFor([&] { return athletes->rowCount() == 2; }));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+    const QStringList before = cards();
+    const QString everything = QStringLiteral(
+        "SELECT count(*), group_concat(value, ',') FROM (SELECT value FROM athlete_fields ORDER BY athlete_id, field_key)");
+    const QStringList rowsBefore = query(app.databasePath(), everything);
+
+    // Cancelled: nothing written.
+    app.dialogs.openAnswers = { readFile(fixturePath(QStringLiteral("backup/other-installation.zov"))),
+        readFile(fixturePath(QStringLiteral("backup/other-installation.zov"))) };
+    app.click(app.find(QStringLiteral("import-database-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("import-preview-dialog")); }));
+    QCOMPARE(app.find(QStringLiteral("import-preview-summary"))->property("text").toString(),
+        QStringLiteral("4 schede da aggiungere · 1 già presente"));
+    QTest::qWait(250);
+    app.click(app.find(QStringLiteral("import-preview-cancel-button")));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("import-preview-dialog")); }));
+    QTest::qWait(300);
+    QCOMPARE(query(app.databasePath(), everything), rowsBefore);
+    QCOMPARE(snackText(), QString());
+
+    // Imported, then undone from the message.
+    app.click(app.find(QStringLiteral("import-database-button")));
+    QVERIFY(app.acceptImportPreview());
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database importato"); }));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 5; }));
+    const QStringList imported = cards();
+    QQuickItem *undo = app.find(QStringLiteral("snack-bar-action"));
+    QVERIFY(undo);
+    QCOMPARE(undo->property("text").toString(), QStringLiteral("Annulla"));
+    app.click(undo);
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Importazione annullata"); }));
+    QVERIFY(app.waitFor([&] { return cards() == before; }));
+    QCOMPARE(query(app.databasePath(), everything), rowsBefore);
+
+    // The restore page lists both copies; the newest, taken before the undo, brings the
+    // import back.
+    app.click(app.find(QStringLiteral("restore-button")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("restore-page")); }));
+    QVERIFY(app.waitFor([&] {
+        const auto buttons = app.findAll(QStringLiteral("restore-item-button"));
+        return buttons.size() == 2 && buttons[0]->isEnabled() && buttons[1]->isEnabled();
+    }));
+    QStringList titles;
+    for (QQuickItem *title : app.findAll(QStringLiteral("restore-item-title")))
+        titles << title->property("text").toString().section(QStringLiteral(" · "), 1);
+    QCOMPARE(titles, (QStringList { "Prima del ripristino", "Prima dell’importazione" }));
+    QCOMPARE(app.findAll(QStringLiteral("restore-item-detail"))[0]->property("text").toString().section(
+                 QStringLiteral(" · "), 0, 1),
+        QStringLiteral("5 atleti · 7 schede"));
+    app.click(app.findAll(QStringLiteral("restore-item-button"))[0]);
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); }));
+    QTest::qWait(250);
+    app.click(app.find(QStringLiteral("confirm-accept-button")));
+    QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database ripristinato"); }));
+    QVERIFY(app.waitFor([&] { return !app.find(QStringLiteral("restore-page")); }));
+    QVERIFY(app.waitFor([&] { return cards() == imported; }));
+}
+
 void HomeFlow::closingWithSomethingPendingEndsCleanly_data()
 {
     QTest::addColumn<QString>("pending");
@@ -510,6 +588,7 @@ void HomeFlow::closingWithSomethingPendingEndsCleanly_data()
     QTest::newRow("deletion to confirm") << "confirmation" << QStringList { "3" };
     QTest::newRow("organization dialog") << "organization" << QStringList { "3" };
     // Whole or not at all, depending on how far the import had gone.
+    QTest::newRow("import preview") << "import-preview" << QStringList { "3" };
     QTest::newRow("import") << "import" << QStringList { "3", "7" };
 }
 
@@ -546,10 +625,15 @@ void HomeFlow::closingWithSomethingPendingEndsCleanly()
         } else if (pending == u"organization") {
             QVERIFY(
                 clickAndWait(QStringLiteral("organization-button"), QStringLiteral("organization-dialog")));
-        } else if (pending == u"import") {
+        } else if (pending == u"import" || pending == u"import-preview") {
             app.dialogs.openAnswers
                 = { readFile(fixturePath(QStringLiteral("backup/other-installation.zov"))) };
             app.click(app.find(QStringLiteral("import-database-button")));
+            // Closed while the merge runs, or while the preview waits for an answer.
+            if (pending == u"import")
+                QVERIFY(app.acceptImportPreview());
+            else
+                QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("import-preview-dialog")); }));
         }
     }
 

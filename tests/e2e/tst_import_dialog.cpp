@@ -153,6 +153,7 @@ void ImportDialog::aLargeBackupChosenInTheDialogIsImported()
     QCOMPARE(title, QStringLiteral("Importa database"));
     QCOMPARE(nameFilters, QStringList { QStringLiteral("Backup Velmora (*.zov)") });
 
+    QVERIFY(app.acceptImportPreview());
     QVERIFY(app.waitFor([&] { return snackText() == QStringLiteral("Database importato"); }, 60000));
     HomeAthleteGridModel *athletes = app.composition().home->athletes();
     QVERIFY(app.waitFor([&] { return athletes->rowCount() == sheets; }));
