@@ -46,6 +46,7 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
 {
     backupService->takeSnapshotsBeforeImports(*snapshots);
     databaseActions->restoreWith(*restorePage);
+    technician->recoverFirstWith([restore = restorePage.get()] { return restore->offerRecoveryAtStart(); });
     QObject::connect(dailySnapshots.get(), &DailySnapshots::failed, router.get(), &Router::messageRequested);
 }
 

@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/database_path_native.h"
+#include "database/database_recovery.h"
 #include "database/schema.h"
 #include "platform/thread_handover.h"
 
@@ -67,6 +68,12 @@ QString AppDatabase::filePath() const
     return m_path;
 }
 
+std::optional<DatabaseRecovery::SetAside> AppDatabase::setAsideAtStart() const
+{
+    const std::lock_guard lock(m_pathMutex);
+    return m_setAside;
+}
+
 QFuture<void> AppDatabase::checkWritable()
 {
     return run([](Sqlite::Connection &connection) {
@@ -107,7 +114,16 @@ Sqlite::Connection &AppDatabase::openedConnection(quint64 sequence)
     if (sequence <= m_failedUpTo)
         std::rethrow_exception(m_openFailure);
     try {
-        m_connection = Schema::openDatabase(m_resolvePath());
+        const QString path = m_resolvePath();
+        // Once, before the first opening: a damaged file is not opened over, but kept aside.
+        if (!m_startChecked) {
+            m_startChecked = true;
+            if (auto setAside = DatabaseRecovery::setAsideIfDamaged(path)) {
+                const std::lock_guard lock(m_pathMutex);
+                m_setAside = std::move(setAside);
+            }
+        }
+        m_connection = Schema::openDatabase(path);
         const std::lock_guard lock(m_pathMutex);
         m_path = m_connection->path();
     } catch (...) {

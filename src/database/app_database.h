@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database_recovery.h"
 #include "database/sqlite.h"
 #include "platform/thread_handover.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 
 // The one database connection of the process. It lives on one worker thread; every
@@ -47,6 +49,9 @@ public:
     // The file the connection opened last; empty until the first opening has succeeded.
     // Callable from any thread.
     QString filePath() const;
+    // The damaged file the first opening found and moved aside (see DatabaseRecovery), once
+    // that opening is done; none when the file was sound. Callable from any thread.
+    std::optional<DatabaseRecovery::SetAside> setAsideAtStart() const;
 
     // Runs `work(connection)` on the worker; the future carries its result or exception.
     template<typename F> auto run(F work) -> QFuture<std::invoke_result_t<F, Sqlite::Connection &>>
@@ -92,6 +97,8 @@ private:
     std::unique_ptr<Sqlite::Connection> m_connection;
     quint64 m_failedUpTo = 0;
     std::exception_ptr m_openFailure;
+    bool m_startChecked = false;
     mutable std::mutex m_pathMutex;
     QString m_path;
+    std::optional<DatabaseRecovery::SetAside> m_setAside;
 };

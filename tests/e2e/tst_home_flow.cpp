@@ -69,6 +69,8 @@ private slots:
     void importIsPreviewedUndoneAndRestored();
     void unusableDatabaseStillOpensTheWindow_data();
     void unusableDatabaseStillOpensTheWindow();
+    void damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered_data();
+    void damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered();
     void databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo_data();
     void databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo();
     void closingWithSomethingPendingEndsCleanly_data();
@@ -400,7 +402,6 @@ void HomeFlow::unusableDatabaseStillOpensTheWindow_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder cannot be created") << QStringLiteral("folder");
-    QTest::newRow("not a database") << QStringLiteral("junk");
 }
 
 void HomeFlow::unusableDatabaseStillOpensTheWindow()
@@ -434,6 +435,76 @@ void HomeFlow::unusableDatabaseStillOpensTheWindow()
         QCOMPARE(readFile(blocked), QByteArray("a file where the data folder should be"));
     else
         QCOMPARE(readFile(app.databasePath()), junk);
+}
+
+void HomeFlow::damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("snapshots");
+    QTest::newRow("not a database, no snapshot") << QStringLiteral("junk") << false;
+    QTest::newRow("a page overwritten, snapshots") << QStringLiteral("page") << true;
+}
+
+// A damaged file is never opened over: it is kept aside under another name, and the newest
+// snapshot that passes its check is offered in its place (a newer damaged one is passed over).
+void HomeFlow::damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, snapshots);
+    QByteArray damaged;
+    E2eApp app([&](const QString &path) {
+        legacyDatabaseWithTechnician(path);
+        const QByteArray sound = readFile(path);
+        if (snapshots) {
+            const QString folder = QFileInfo(path).dir().filePath(QStringLiteral("snapshots"));
+            QDir().mkpath(folder);
+            writeFile(folder + QStringLiteral("/20261201-080000-000000-giornaliera.sqlite"), sound);
+            writeFile(folder + QStringLiteral("/20261202-080000-000000-giornaliera.sqlite"),
+                QByteArray("rovinata").repeated(1000));
+        }
+        damaged = sound;
+        if (damage == u"junk") {
+            damaged = QByteArray("not a database\n").repeated(300);
+        } else {
+            // The fourth page, a table's root.
+            const qsizetype pageSize = (uchar(sound[16]) << 8) | uchar(sound[17]);
+            for (qsizetype i = 3 * pageSize; i < 4 * pageSize; ++i)
+                damaged[i] = char(0x5a);
+        }
+        writeFile(path, damaged);
+    });
+    QVERIFY(app.window());
+    const QDir folder = QFileInfo(app.databasePath()).dir();
+    const auto setAside = [&] {
+        return folder.entryList({ QStringLiteral("velmora.sqlite.danneggiato-*") }, QDir::Files);
+    };
+    if (snapshots) {
+        QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); }));
+        QVERIFY(app.showsText(QStringLiteral("Database danneggiato")));
+        QVERIFY(app.visibleTexts().join(' ').contains(QStringLiteral("del 01/12/2026 08:00 (giornaliera: 2 atleti · 3 schede)")));
+        QVERIFY(!app.find(QStringLiteral("technician-dialog")));
+        QTest::qWait(250);
+        app.click(app.find(QStringLiteral("confirm-accept-button")));
+        QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+        // The technician came back with the sheets: nobody is asked.
+        QTest::qWait(300);
+        QVERIFY(!app.find(QStringLiteral("technician-dialog")));
+    } else {
+        QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("technician-dialog")); }));
+        QString message;
+        QVERIFY(app.waitFor([&] {
+            QQuickItem *snack = app.find(QStringLiteral("snack-bar"));
+            message = snack ? snack->property("text").toString() : QString();
+            return !message.isEmpty();
+        }));
+        QVERIFY2(message.startsWith(QStringLiteral("Il database non si apriva correttamente (")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("Non c’è una copia di sicurezza da ripristinare: si parte da un database vuoto.")),
+            qPrintable(message));
+    }
+    QCOMPARE(setAside().size(), 1);
+    QCOMPARE(readFile(folder.filePath(setAside().first())), damaged);
+    app.close();
+    QCOMPARE(query(app.databasePath(), QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
 }
 
 void HomeFlow::databaseThatCannotBeWrittenShowsItsSheetsAndSaysSo_data()

@@ -50,6 +50,13 @@ QFuture<void> TechnicianActions::loadList(bool checkWrites)
 
 QFuture<void> TechnicianActions::start()
 {
+    if (!m_recover)
+        return readTechnician();
+    return Async::on(this, m_recover()).then([this](QFuture<void>) { return readTechnician(); }).unwrap();
+}
+
+QFuture<void> TechnicianActions::readTechnician()
+{
     // A database that cannot be opened or read ends the sequence, with the reason where the list
     // would be. One that cannot be written still shows its sheets, and says why nothing is stored.
     return Async::on(this, m_repository.read())

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 class AppDatabase;
@@ -23,6 +24,9 @@ public:
         AppDatabase &database, HomeScreenState &sheets, Router &router, QObject *parent = nullptr);
 
     QFuture<void> start();
+    // `recover` runs first at the start, before the technician is read: a damaged database
+    // set aside and a snapshot restored in its place bring their own technician.
+    void recoverFirstWith(std::function<QFuture<void>()> recover) { m_recover = std::move(recover); }
 
     // Entry point for QML, once the home screen is shown.
     Q_INVOKABLE void initialize() { start(); }
@@ -31,9 +35,11 @@ private:
     // Loads the list; then, unless a failed save has already said why, tells the coach when
     // nothing can be stored, before the first edit is lost to it.
     QFuture<void> loadList(bool checkWrites);
+    QFuture<void> readTechnician();
 
     AppDatabase &m_database;
     TechnicianRepository m_repository;
     HomeScreenState &m_sheets;
     Router &m_router;
+    std::function<QFuture<void>()> m_recover;
 };

@@ -7,6 +7,7 @@
 #include "screens/page_requests.h"
 #include "snapshots/snapshot_store.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QVariantMap>
 
@@ -153,6 +154,68 @@ QFuture<bool> RestorePageState::restore(const QString &path, const QString &succ
         refresh();
         return true;
     });
+}
+
+QFuture<void> RestorePageState::offerRecoveryAtStart()
+{
+    struct Offer
+    {
+        DatabaseRecovery::SetAside setAside;
+        std::optional<SnapshotStore::Snapshot> snapshot;
+        SnapshotStore::Contents contents;
+    };
+    AppDatabase *database = &m_database;
+    // The newest snapshot that passes its check, looked for on the worker after the opening.
+    return Async::on(this, m_database.run([database](Sqlite::Connection &connection) -> std::optional<Offer> {
+        const std::optional<DatabaseRecovery::SetAside> setAside = database->setAsideAtStart();
+        if (!setAside)
+            return std::nullopt;
+        Offer offer { *setAside, std::nullopt, {} };
+        for (const SnapshotStore::Snapshot &snapshot : SnapshotStore::list(SnapshotStore::folderFor(connection.path()))) {
+            offer.contents = SnapshotStore::inspect(snapshot.path);
+            if (offer.contents.sound) {
+                offer.snapshot = snapshot;
+                break;
+            }
+        }
+        return offer;
+    })).then([this](QFuture<std::optional<Offer>> found) -> QFuture<void> {
+        std::optional<Offer> offer;
+        try {
+            offer = found.result();
+        } catch (const std::exception &) {
+            // A database that cannot be opened says so where the list would be.
+        }
+        if (!offer)
+            return QtFuture::makeReadyFuture();
+        const QString what = QStringLiteral("Il database non si apriva correttamente (%1) ed è stato messo da parte, "
+                                            "senza cancellarlo, come «%2».")
+                                 .arg(offer->setAside.reason, QFileInfo(offer->setAside.path).fileName());
+        if (!offer->snapshot) {
+            emit m_router.messageRequested(
+                what + QStringLiteral(" Non c’è una copia di sicurezza da ripristinare: si parte da un database vuoto."));
+            return QtFuture::makeReadyFuture();
+        }
+        auto *request = new ConfirmationRequest(QStringLiteral("Database danneggiato"),
+            what
+                + QStringLiteral("\n\nRipristinare la copia di sicurezza più recente, del %1 (%2: %3 · %4)?")
+                      .arg(instantText(offer->snapshot->takenAt), SnapshotStore::label(offer->snapshot->reason).toLower(),
+                          count(offer->contents.athletes, "atleta", "atleti"),
+                          count(offer->contents.sheets, "scheda", "schede")),
+            QStringLiteral("Ripristina"), this);
+        request->setCancelLabel(QStringLiteral("Inizia vuoto"));
+        request->setDismissible(false);
+        QFuture<bool> answer = request->answer();
+        emit m_router.confirmationRequested(request);
+        return Async::on(this, answer)
+            .then([this, request, path = offer->snapshot->path](bool yes) -> QFuture<void> {
+                request->deleteLater();
+                if (!yes)
+                    return QtFuture::makeReadyFuture();
+                return restore(path, QStringLiteral("Database ripristinato")).then([](bool) {});
+            })
+            .unwrap();
+    }).unwrap();
 }
 
 void RestorePageState::setRestoring(bool restoring)

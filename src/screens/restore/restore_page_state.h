@@ -40,6 +40,11 @@ public:
     // `successMessage`; true once restored. A failure is told, and leaves the database as it was.
     QFuture<bool> restore(const QString &path, const QString &successMessage);
 
+    // When the database was found damaged at the start and set aside, says so and offers the
+    // newest sound snapshot, restoring it when the coach agrees. Completes once all that is
+    // over, at once when the database was sound.
+    QFuture<void> offerRecoveryAtStart();
+
 signals:
     void snapshotsChanged();
     void restoringChanged();
