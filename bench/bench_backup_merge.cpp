@@ -2,6 +2,7 @@
 #include "backup/backup_payload.h"
 #include "backup/backup_writer.h"
 #include "backup/database_backup_service.h"
+#include "backup/import_preview.h"
 #include "bench_sheets.h"
 #include "platform/clock.h"
 #include "platform/process_memory.h"
@@ -180,6 +181,56 @@ void BM_MergeBackup(benchmark::State &state)
     state.counters["ratio"] = oursSeconds / referenceSeconds;
 }
 BENCHMARK(BM_MergeBackup)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The preview of an import (the plan the merge follows, the sheets that differ and were changed
+// later elsewhere, and the texts the dialog shows) against the merge of the same backup, each
+// iteration on fresh databases, back to back. ratio = preview into an empty database / merge
+// into one (the figure to hold at 0.5 or less). held_ratio = the preview into a database that
+// already holds every sheet of the backup, each changed earlier there, so that every one has
+// its rows compared: the most a preview reads, against the same merge.
+void BM_ImportPreview(benchmark::State &state)
+{
+    const Backup &b = backup();
+    const SystemClock clock;
+    double previewSeconds = 0;
+    double heldSeconds = 0;
+    double mergeSeconds = 0;
+    std::size_t newer = 0;
+    for (auto _ : state) {
+        {
+            EmptyDatabase target;
+            const auto start = Clock::now();
+            const BackupMerge::Plan plan = BackupMerge::plan(*target.connection, *b.payload);
+            benchmark::DoNotOptimize(ImportPreview::of(*b.payload, plan));
+            const double seconds = secondsSince(start);
+            previewSeconds += seconds;
+            state.SetIterationTime(seconds);
+        }
+        {
+            EmptyDatabase target;
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(BackupMerge::merge(*target.connection, *b.payload, clock));
+            mergeSeconds += secondsSince(start);
+        }
+        {
+            EmptyDatabase target;
+            BackupMerge::merge(*target.connection, *b.payload, clock);
+            target.connection->exec("UPDATE athlete_sheets SET updated_at = '2000-01-01T00:00:00.000000'");
+            const auto start = Clock::now();
+            const BackupMerge::Plan plan = BackupMerge::plan(*target.connection, *b.payload);
+            benchmark::DoNotOptimize(ImportPreview::of(*b.payload, plan));
+            heldSeconds += secondsSince(start);
+            newer = plan.newer.size();
+        }
+    }
+    state.counters["merge_ms"] = mergeSeconds * 1e3 / double(state.iterations());
+    state.counters["held_ms"] = heldSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = previewSeconds / mergeSeconds;
+    state.counters["held_ratio"] = heldSeconds / mergeSeconds;
+    // 0: the copies hold the same rows, so none is offered, but each was compared.
+    state.counters["newer"] = double(newer);
+}
+BENCHMARK(BM_ImportPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Bytes the allocator has handed out and not yet taken back, mapped chunks included.
 std::size_t heapInUse()

@@ -46,7 +46,8 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
 {
     backupService->takeSnapshotsBeforeImports(*snapshots);
     databaseActions->restoreWith(*restorePage);
-    technician->recoverFirstWith([restore = restorePage.get()] { return restore->offerRecoveryAtStart(); });
+    technician->recoverWith(
+        [restore = restorePage.get()](bool everyPage) { return restore->offerRecoveryAtStart(everyPage); });
     QObject::connect(dailySnapshots.get(), &DailySnapshots::failed, router.get(), &Router::messageRequested);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
@@ -111,44 +112,56 @@ private:
     std::vector<Value> m_values;
 };
 
-// A value in a form that compares equal for equal values, whether read from a backup or from
-// a column: JSON booleans count as the integers they are stored as.
-std::string canonical(const Value &value)
+// Appends a value in a form that compares equal for equal values, whether read from a backup
+// or from a column: JSON booleans count as the integers they are stored as.
+void appendCanonical(std::string &out, const Value &value)
 {
-    const auto number = [](auto n, char tag) {
+    const auto number = [&out](auto n, char tag) {
         char text[32];
         const auto end = std::to_chars(text, text + sizeof text, n).ptr;
-        return tag + std::string(text, end);
+        out += tag;
+        out.append(text, end);
     };
     switch (value.kind) {
     case Kind::Null:
-        return "n";
+        out += 'n';
+        return;
     case Kind::False:
-        return "i0";
+        out += "i0";
+        return;
     case Kind::True:
-        return "i1";
+        out += "i1";
+        return;
     case Kind::Integer:
-        return number(value.integer, 'i');
+        number(value.integer, 'i');
+        return;
     case Kind::Unsigned:
         if (value.unsignedInteger <= std::uint64_t(std::numeric_limits<qint64>::max()))
-            return number(value.unsignedInteger, 'i');
-        return number(double(value.unsignedInteger), 'f');
+            number(value.unsignedInteger, 'i');
+        else
+            number(double(value.unsignedInteger), 'f');
+        return;
     case Kind::Float:
-        return number(value.real, 'f');
+        number(value.real, 'f');
+        return;
     case Kind::Text:
-        return 't' + std::string(value.data);
+        out += 't';
+        out += value.data;
+        return;
     case Kind::Bytes:
-        return 'b' + std::string(value.data);
+        out += 'b';
+        out += value.data;
+        return;
     case Kind::Unsupported:
         break;
     }
-    return "u";
+    out += 'u';
 }
 
-std::string canonicalColumn(const Sqlite::Statement &statement, int column)
+// A column's value as a payload value; `bytes` keeps a blob's bytes alive.
+Value columnValue(const Sqlite::Statement &statement, int column, QByteArray &bytes)
 {
     Value value;
-    QByteArray bytes;
     switch (statement.columnType(column)) {
     case Sqlite::ColumnType::Integer:
         value.kind = Kind::Integer;
@@ -170,36 +183,43 @@ std::string canonicalColumn(const Sqlite::Statement &statement, int column)
     case Sqlite::ColumnType::Null:
         break;
     }
-    return canonical(value);
+    return value;
 }
 
-// A child row as one text: its members but the sheet's id, sorted by name.
-std::string canonicalRow(std::vector<std::pair<std::string, std::string>> members)
+// A child row as one text: its members but the sheet's id, by name, so that the order a
+// backup lists them in does not count.
+using Member = std::pair<std::string_view, Value>;
+std::string canonicalRow(std::vector<Member> &members)
 {
-    std::sort(members.begin(), members.end());
+    std::sort(members.begin(), members.end(),
+        [](const Member &a, const Member &b) { return a.first < b.first; });
     std::string text;
     for (const auto &[name, value] : members) {
         text += name;
         text += '\x1f';
-        text += value;
+        appendCanonical(text, value);
         text += '\x1e';
     }
     return text;
 }
 
-using SheetContent = std::vector<std::vector<std::string>>;
+// The rows of each child table of a sheet, each as its canonical text, sorted.
+using SheetContent = std::array<std::vector<std::string>, std::size(childTables)>;
 
 SheetContent backupContent(const BackupPayload &payload, const BackupPayload::Sheet &sheet)
 {
-    SheetContent content(std::size(childTables));
+    SheetContent content;
+    std::vector<Member> members;
     for (std::size_t table = 0; table < std::size(childTables); ++table) {
-        for (const BackupPayload::Row &child : payload.children(table, sheet.id)) {
-            std::vector<std::pair<std::string, std::string>> members;
+        const std::span<const BackupPayload::Row> rows = payload.children(table, sheet.id);
+        content[table].reserve(rows.size());
+        for (const BackupPayload::Row &child : rows) {
+            members.clear();
             payload.forEachMember(child, [&](std::string_view name, const Value &value) {
                 if (name != Fields::athleteId)
-                    members.emplace_back(name, canonical(value));
+                    members.emplace_back(name, value);
             });
-            content[table].push_back(canonicalRow(std::move(members)));
+            content[table].push_back(canonicalRow(members));
         }
         std::sort(content[table].begin(), content[table].end());
     }
@@ -208,19 +228,25 @@ SheetContent backupContent(const BackupPayload &payload, const BackupPayload::Sh
 
 SheetContent localContent(Sqlite::Connection &connection, const std::string &sheetId)
 {
-    SheetContent content(std::size(childTables));
+    SheetContent content;
+    std::vector<Member> members;
+    std::vector<std::string> names;
+    std::vector<QByteArray> blobs;
     for (std::size_t table = 0; table < std::size(childTables); ++table) {
         Sqlite::Statement &statement = connection.cached(
             sql({ "SELECT * FROM ", childTables[table], " WHERE ", Fields::athleteId, " = ?" }));
         statement.bind(1, sheetId);
+        names.clear();
+        for (int column = 0; column < statement.columnCount(); ++column)
+            names.push_back(statement.columnName(column).toStdString());
+        blobs.resize(names.size());
         while (statement.step()) {
-            std::vector<std::pair<std::string, std::string>> members;
-            for (int column = 0; column < statement.columnCount(); ++column) {
-                std::string name = statement.columnName(column).toStdString();
-                if (name != Fields::athleteId)
-                    members.emplace_back(std::move(name), canonicalColumn(statement, column));
+            members.clear();
+            for (int column = 0; column < int(names.size()); ++column) {
+                if (names[column] != Fields::athleteId)
+                    members.emplace_back(names[column], columnValue(statement, column, blobs[column]));
             }
-            content[table].push_back(canonicalRow(std::move(members)));
+            content[table].push_back(canonicalRow(members));
         }
         std::sort(content[table].begin(), content[table].end());
     }
@@ -253,7 +279,13 @@ bool contentDiffers(Sqlite::Connection &connection, const BackupPayload &payload
         Sqlite::Statement &statement = connection.cached(
             sql({ "SELECT ", Photos::photo, " FROM ", Photos::table, " WHERE ", Photos::sheetId, " = ?" }));
         statement.bind(1, localId);
-        if (!statement.step() || canonicalColumn(statement, 0) != canonical(photo))
+        if (!statement.step())
+            return true;
+        QByteArray bytes;
+        std::string local, incoming;
+        appendCanonical(local, columnValue(statement, 0, bytes));
+        appendCanonical(incoming, photo);
+        if (local != incoming)
             return true;
     }
     return backupContent(payload, sheet) != localContent(connection, localId);

@@ -68,10 +68,45 @@ QString AppDatabase::filePath() const
     return m_path;
 }
 
+bool AppDatabase::setAside(const QString &path, const QString &reason)
+{
+    std::optional<DatabaseRecovery::SetAside> moved = DatabaseRecovery::setAside(path, reason);
+    if (!moved)
+        return false;
+    const std::lock_guard lock(m_pathMutex);
+    m_setAside = std::move(moved);
+    return true;
+}
+
 std::optional<DatabaseRecovery::SetAside> AppDatabase::setAsideAtStart() const
 {
     const std::lock_guard lock(m_pathMutex);
     return m_setAside;
+}
+
+QFuture<std::optional<DatabaseRecovery::SetAside>> AppDatabase::checkEveryPage()
+{
+    auto promise = std::make_shared<QPromise<std::optional<DatabaseRecovery::SetAside>>>();
+    QFuture<std::optional<DatabaseRecovery::SetAside>> future = promise->future();
+    promise->start();
+    post([this, promise](quint64 sequence) {
+        try {
+            Sqlite::Connection &connection = openedConnection(sequence);
+            std::optional<DatabaseRecovery::SetAside> setAside;
+            if (const std::optional<QString> fault = DatabaseRecovery::quickCheckFault(connection)) {
+                const QString path = connection.path();
+                // Closed first: the next operation opens a new file at the path.
+                m_connection.reset();
+                if (this->setAside(path, *fault))
+                    setAside = setAsideAtStart();
+            }
+            promise->addResult(setAside);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        HandOver::finish(*promise);
+    });
+    return future;
 }
 
 QFuture<void> AppDatabase::checkWritable()
@@ -115,15 +150,23 @@ Sqlite::Connection &AppDatabase::openedConnection(quint64 sequence)
         std::rethrow_exception(m_openFailure);
     try {
         const QString path = m_resolvePath();
-        // Once, before the first opening: a damaged file is not opened over, but kept aside.
-        if (!m_startChecked) {
-            m_startChecked = true;
-            if (auto setAside = DatabaseRecovery::setAsideIfDamaged(path)) {
-                const std::lock_guard lock(m_pathMutex);
-                m_setAside = std::move(setAside);
-            }
+        // Once, at the first opening: a damaged file is not opened over, but kept aside.
+        const bool first = !m_startChecked;
+        m_startChecked = true;
+        if (first) {
+            if (const std::optional<QString> fault = DatabaseRecovery::firstFault(path))
+                setAside(path, *fault);
         }
-        m_connection = Schema::openDatabase(path);
+        try {
+            m_connection = Schema::openDatabase(path);
+        } catch (const Sqlite::Error &error) {
+            // Damage the first look missed, met by the opening's own reads (an older schema's
+            // upgrade reads every sheet).
+            if (!first || !DatabaseRecovery::isDamage(error.code())
+                || !setAside(path, QString::fromUtf8(error.what())))
+                throw;
+            m_connection = Schema::openDatabase(path);
+        }
         const std::lock_guard lock(m_pathMutex);
         m_path = m_connection->path();
     } catch (...) {

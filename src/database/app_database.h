@@ -49,8 +49,12 @@ public:
     // The file the connection opened last; empty until the first opening has succeeded.
     // Callable from any thread.
     QString filePath() const;
-    // The damaged file the first opening found and moved aside (see DatabaseRecovery), once
-    // that opening is done; none when the file was sound. Callable from any thread.
+    // Runs PRAGMA quick_check on the open database; when it fails, closes the connection and
+    // moves the file aside (see DatabaseRecovery), so that the next operation starts a new one.
+    // Completes with what was set aside, none when the database is sound.
+    QFuture<std::optional<DatabaseRecovery::SetAside>> checkEveryPage();
+    // The damaged file the first opening, or checkEveryPage(), found and moved aside; none when
+    // the file was sound. Callable from any thread.
     std::optional<DatabaseRecovery::SetAside> setAsideAtStart() const;
 
     // Runs `work(connection)` on the worker; the future carries its result or exception.
@@ -88,6 +92,8 @@ private:
     void post(std::function<void(quint64)> task);
     Sqlite::Connection &openedConnection(quint64 sequence);
     void giveUpConnectionAfter(const Sqlite::Error &error);
+    // Moves the damaged file aside and remembers it; false when it cannot be moved.
+    bool setAside(const QString &path, const QString &reason);
 
     PathResolver m_resolvePath;
     QThread m_thread;

@@ -9,27 +9,47 @@
 
 namespace DatabaseRecovery {
 
-std::optional<SetAside> setAsideIfDamaged(const QString &path)
+bool isDamage(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::optional<QString> firstFault(const QString &path)
 {
     const QFileInfo file(path);
     if (!file.exists() || file.size() == 0)
         return std::nullopt;
-    QString reason;
     try {
         const std::unique_ptr<Sqlite::Connection> connection = Sqlite::Connection::open(path);
-        Sqlite::Statement check = connection->prepare("PRAGMA quick_check(1)");
+        connection->exec("SELECT count(*) FROM sqlite_master");
+        connection->userVersion();
+    } catch (const Sqlite::Error &error) {
+        if (isDamage(error.code()))
+            return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> quickCheckFault(Sqlite::Connection &connection)
+{
+    try {
+        Sqlite::Statement check = connection.prepare("PRAGMA quick_check(1)");
         if (!check.step())
             return std::nullopt;
         const QString result = check.text(0);
         if (result == QLatin1String("ok"))
             return std::nullopt;
-        reason = result;
+        return result;
     } catch (const Sqlite::Error &error) {
-        const int primary = error.code() & 0xff;
-        if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT)
-            return std::nullopt;
-        reason = QString::fromUtf8(error.what());
+        if (isDamage(error.code()))
+            return QString::fromUtf8(error.what());
+        throw;
     }
+}
+
+std::optional<SetAside> setAside(const QString &path, const QString &reason)
+{
     const QString aside = path + QStringLiteral(".danneggiato-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (QFileInfo::exists(aside) || !QFile::rename(path, aside))

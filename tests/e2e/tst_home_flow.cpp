@@ -1,3 +1,4 @@
+#include "database/schema.h"
 #include "app/router.h"
 #include "app/velmora_app.h"
 #include "e2e_support.h"
@@ -442,7 +443,9 @@ void HomeFlow::damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("snapshots");
     QTest::newRow("not a database, no snapshot") << QStringLiteral("junk") << false;
-    QTest::newRow("a page overwritten, snapshots") << QStringLiteral("page") << true;
+    QTest::newRow("a table's page overwritten, snapshots") << QStringLiteral("page") << true;
+    // Met only by the check of every page once the grid is filled: no read of the sheets uses it.
+    QTest::newRow("an index's page overwritten, snapshots") << QStringLiteral("index") << true;
 }
 
 // A damaged file is never opened over: it is kept aside under another name, and the newest
@@ -466,9 +469,19 @@ void HomeFlow::damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered()
         if (damage == u"junk") {
             damaged = QByteArray("not a database\n").repeated(300);
         } else {
-            // The fourth page, a table's root.
-            const qsizetype pageSize = (uchar(sound[16]) << 8) | uchar(sound[17]);
-            for (qsizetype i = 3 * pageSize; i < 4 * pageSize; ++i)
+            // The fourth page, a table's root; or the root of the index of the checks' keys in
+            // the file as this version stores it.
+            qsizetype page = 4;
+            if (damage == u"index") {
+                Schema::openDatabase(path).reset();
+                damaged = readFile(path);
+                page = query(path, QStringLiteral("SELECT rootpage FROM sqlite_master "
+                                                  "WHERE name = 'sqlite_autoindex_athlete_checks_1'"))
+                           .value(0)
+                           .toInt();
+            }
+            const qsizetype pageSize = (uchar(damaged[16]) << 8) | uchar(damaged[17]);
+            for (qsizetype i = (page - 1) * pageSize; i < page * pageSize; ++i)
                 damaged[i] = char(0x5a);
         }
         writeFile(path, damaged);
@@ -502,7 +515,12 @@ void HomeFlow::damagedDatabaseIsSetAsideAndTheNewestSoundSnapshotOffered()
             qPrintable(message));
     }
     QCOMPARE(setAside().size(), 1);
-    QCOMPARE(readFile(folder.filePath(setAside().first())), damaged);
+    // Kept as it was; the check of every page comes after the start's reads and first write.
+    const QByteArray kept = readFile(folder.filePath(setAside().first()));
+    if (damage == u"index")
+        QVERIFY(kept.size() == damaged.size() && kept.contains(QByteArray(4096, char(0x5a))));
+    else
+        QCOMPARE(kept, damaged);
     app.close();
     QCOMPARE(query(app.databasePath(), QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
 }

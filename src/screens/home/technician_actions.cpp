@@ -52,7 +52,20 @@ QFuture<void> TechnicianActions::start()
 {
     if (!m_recover)
         return readTechnician();
-    return Async::on(this, m_recover()).then([this](QFuture<void>) { return readTechnician(); }).unwrap();
+    return Async::on(this, m_recover(false))
+        .then([this](QFuture<bool>) { return readTechnician(); })
+        .unwrap()
+        .then([this](QFuture<void>) { return Async::on(this, m_recover(true)); })
+        .unwrap()
+        .then([this](QFuture<bool> setAside) {
+            bool again = false;
+            try {
+                again = setAside.result();
+            } catch (const std::exception &) {
+            }
+            return again ? readTechnician() : QtFuture::makeReadyFuture();
+        })
+        .unwrap();
 }
 
 QFuture<void> TechnicianActions::readTechnician()

@@ -24,9 +24,12 @@ public:
         AppDatabase &database, HomeScreenState &sheets, Router &router, QObject *parent = nullptr);
 
     QFuture<void> start();
-    // `recover` runs first at the start, before the technician is read: a damaged database
-    // set aside and a snapshot restored in its place bring their own technician.
-    void recoverFirstWith(std::function<QFuture<void>()> recover) { m_recover = std::move(recover); }
+    // The start's recovery of a damaged database (see RestorePageState::offerRecoveryAtStart):
+    // `recover(false)` runs before the technician is read, `recover(true)` once the home screen
+    // is filled; when that one sets the database aside, the technician is read and the list
+    // loaded again, from the snapshot restored or the new database.
+    using Recovery = std::function<QFuture<bool>(bool everyPage)>;
+    void recoverWith(Recovery recover) { m_recover = std::move(recover); }
 
     // Entry point for QML, once the home screen is shown.
     Q_INVOKABLE void initialize() { start(); }
@@ -41,5 +44,5 @@ private:
     TechnicianRepository m_repository;
     HomeScreenState &m_sheets;
     Router &m_router;
-    std::function<QFuture<void>()> m_recover;
+    Recovery m_recover;
 };

@@ -156,66 +156,86 @@ QFuture<bool> RestorePageState::restore(const QString &path, const QString &succ
     });
 }
 
-QFuture<void> RestorePageState::offerRecoveryAtStart()
+QFuture<bool> RestorePageState::offerRecoveryAtStart(bool everyPage)
 {
+    using Found = std::optional<DatabaseRecovery::SetAside>;
+    AppDatabase *database = &m_database;
+    QFuture<Found> found = everyPage
+        ? m_database.checkEveryPage()
+        : m_database.run([database](Sqlite::Connection &) { return database->setAsideAtStart(); });
     struct Offer
     {
         DatabaseRecovery::SetAside setAside;
         std::optional<SnapshotStore::Snapshot> snapshot;
         SnapshotStore::Contents contents;
     };
-    AppDatabase *database = &m_database;
-    // The newest snapshot that passes its check, looked for on the worker after the opening.
-    return Async::on(this, m_database.run([database](Sqlite::Connection &connection) -> std::optional<Offer> {
-        const std::optional<DatabaseRecovery::SetAside> setAside = database->setAsideAtStart();
-        if (!setAside)
-            return std::nullopt;
-        Offer offer { *setAside, std::nullopt, {} };
-        for (const SnapshotStore::Snapshot &snapshot : SnapshotStore::list(SnapshotStore::folderFor(connection.path()))) {
-            offer.contents = SnapshotStore::inspect(snapshot.path);
-            if (offer.contents.sound) {
-                offer.snapshot = snapshot;
-                break;
+    return Async::on(this, found)
+        .then([this](QFuture<Found> checked) -> QFuture<std::optional<Offer>> {
+            Found setAside;
+            try {
+                setAside = checked.result();
+            } catch (const std::exception &) {
+                // A database that cannot be opened says so where the list would be.
             }
-        }
-        return offer;
-    })).then([this](QFuture<std::optional<Offer>> found) -> QFuture<void> {
-        std::optional<Offer> offer;
-        try {
-            offer = found.result();
-        } catch (const std::exception &) {
-            // A database that cannot be opened says so where the list would be.
-        }
-        if (!offer)
-            return QtFuture::makeReadyFuture();
-        const QString what = QStringLiteral("Il database non si apriva correttamente (%1) ed è stato messo da parte, "
-                                            "senza cancellarlo, come «%2».")
-                                 .arg(offer->setAside.reason, QFileInfo(offer->setAside.path).fileName());
-        if (!offer->snapshot) {
-            emit m_router.messageRequested(
-                what + QStringLiteral(" Non c’è una copia di sicurezza da ripristinare: si parte da un database vuoto."));
-            return QtFuture::makeReadyFuture();
-        }
-        auto *request = new ConfirmationRequest(QStringLiteral("Database danneggiato"),
-            what
-                + QStringLiteral("\n\nRipristinare la copia di sicurezza più recente, del %1 (%2: %3 · %4)?")
-                      .arg(instantText(offer->snapshot->takenAt), SnapshotStore::label(offer->snapshot->reason).toLower(),
-                          count(offer->contents.athletes, "atleta", "atleti"),
-                          count(offer->contents.sheets, "scheda", "schede")),
-            QStringLiteral("Ripristina"), this);
-        request->setCancelLabel(QStringLiteral("Inizia vuoto"));
-        request->setDismissible(false);
-        QFuture<bool> answer = request->answer();
-        emit m_router.confirmationRequested(request);
-        return Async::on(this, answer)
-            .then([this, request, path = offer->snapshot->path](bool yes) -> QFuture<void> {
-                request->deleteLater();
-                if (!yes)
-                    return QtFuture::makeReadyFuture();
-                return restore(path, QStringLiteral("Database ripristinato")).then([](bool) {});
-            })
-            .unwrap();
-    }).unwrap();
+            if (!setAside)
+                return QtFuture::makeReadyFuture(std::optional<Offer>());
+            // The newest snapshot that passes its check, looked for on the worker.
+            return Async::on(this, m_database.run([setAside = *setAside](Sqlite::Connection &connection) {
+                Offer offer { setAside, std::nullopt, {} };
+                for (const SnapshotStore::Snapshot &snapshot :
+                    SnapshotStore::list(SnapshotStore::folderFor(connection.path()))) {
+                    offer.contents = SnapshotStore::inspect(snapshot.path);
+                    if (offer.contents.sound) {
+                        offer.snapshot = snapshot;
+                        break;
+                    }
+                }
+                return std::optional<Offer>(offer);
+            }));
+        })
+        .unwrap()
+        .then([this](QFuture<std::optional<Offer>> looked) -> QFuture<bool> {
+            std::optional<Offer> offer;
+            try {
+                offer = looked.result();
+            } catch (const std::exception &error) {
+                emit m_router.messageRequested(
+                    QStringLiteral("Operazione non riuscita: ") + QString::fromUtf8(error.what()));
+                return QtFuture::makeReadyFuture(true);
+            }
+            if (!offer)
+                return QtFuture::makeReadyFuture(false);
+            const QString what
+                = QStringLiteral("Il database non si apriva correttamente (%1) ed è stato messo da parte, "
+                                 "senza cancellarlo, come «%2».")
+                      .arg(offer->setAside.reason, QFileInfo(offer->setAside.path).fileName());
+            if (!offer->snapshot) {
+                emit m_router.messageRequested(what
+                    + QStringLiteral(" Non c’è una copia di sicurezza da ripristinare: si parte da un database vuoto."));
+                return QtFuture::makeReadyFuture(true);
+            }
+            auto *request = new ConfirmationRequest(QStringLiteral("Database danneggiato"),
+                what
+                    + QStringLiteral("\n\nRipristinare la copia di sicurezza più recente, del %1 (%2: %3 · %4)?")
+                          .arg(instantText(offer->snapshot->takenAt),
+                              SnapshotStore::label(offer->snapshot->reason).toLower(),
+                              count(offer->contents.athletes, "atleta", "atleti"),
+                              count(offer->contents.sheets, "scheda", "schede")),
+                QStringLiteral("Ripristina"), this);
+            request->setCancelLabel(QStringLiteral("Inizia vuoto"));
+            request->setDismissible(false);
+            QFuture<bool> answer = request->answer();
+            emit m_router.confirmationRequested(request);
+            return Async::on(this, answer)
+                .then([this, request, path = offer->snapshot->path](bool yes) -> QFuture<bool> {
+                    request->deleteLater();
+                    if (!yes)
+                        return QtFuture::makeReadyFuture(true);
+                    return restore(path, QStringLiteral("Database ripristinato")).then([](bool) { return true; });
+                })
+                .unwrap();
+        })
+        .unwrap();
 }
 
 void RestorePageState::setRestoring(bool restoring)

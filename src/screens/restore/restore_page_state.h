@@ -40,10 +40,11 @@ public:
     // `successMessage`; true once restored. A failure is told, and leaves the database as it was.
     QFuture<bool> restore(const QString &path, const QString &successMessage);
 
-    // When the database was found damaged at the start and set aside, says so and offers the
-    // newest sound snapshot, restoring it when the coach agrees. Completes once all that is
-    // over, at once when the database was sound.
-    QFuture<void> offerRecoveryAtStart();
+    // When the database was found damaged and set aside at the start (by its first opening, or
+    // with `everyPage` by a check of every page, made now), says so and offers the newest sound
+    // snapshot, restoring it when the coach agrees. Completes once all that is over: true when
+    // the database was set aside, false at once when it was sound.
+    QFuture<bool> offerRecoveryAtStart(bool everyPage);
 
 signals:
     void snapshotsChanged();
