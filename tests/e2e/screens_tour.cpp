@@ -5,7 +5,13 @@
 #include "app/velmora_app.h"
 #include "data/assessment_definitions.h"
 #include "data/sheet_vocabulary.h"
+#include "backup/import_preview.h"
 #include "e2e_support.h"
+#include "screens/home/database_actions.h"
+#include "screens/home/import_preview_request.h"
+#include "screens/page_requests.h"
+#include "screens/restore/restore_page_state.h"
+#include "snapshots/snapshot_store.h"
 #include "report/report_builder.h"
 #include "repositories/sheet_repository.h"
 #include "repositories/technician_repository.h"
@@ -288,6 +294,59 @@ int main(int argc, char **argv)
 
         emit app.composition().router->messageRequested(QStringLiteral("Database esportato"));
         tour.shoot(app, QStringLiteral("09-message"));
+
+        // An import's preview: sheets to add by athlete, one by another technician, and sheets
+        // changed later on the other computer.
+        ImportPreview preview;
+        const auto add = [&](const char *surname, const char *name, const char *date, const char *author,
+                             bool imported) {
+            preview.additions.push_back({ QString::fromUtf8(surname), QString::fromUtf8(name),
+                QString::fromUtf8(date), QString::fromUtf8(author), imported, {} });
+        };
+        add("Colombo", "Giulia", "12/09/2026", "Mario Rossi", false);
+        add("Colombo", "Giulia", "03/11/2026", "Mario Rossi", false);
+        add("Ferri", "Tommaso", "21/10/2026", "Anna Verdi", true);
+        add("Marchetti", "Sofia Beatrice", "05/12/2026", "Mario Rossi", false);
+        preview.alreadyPresent = 12;
+        preview.newer.push_back({ QStringLiteral("Bianchi"), QStringLiteral("Luca"), QStringLiteral("02/10/2026"),
+            QStringLiteral("Mario Rossi"), false, QStringLiteral("14/12/2026 18:42") });
+        preview.newer.push_back({ QStringLiteral("Russo"), QStringLiteral("Elena"), QStringLiteral("28/11/2026"),
+            QStringLiteral("Mario Rossi"), false, QStringLiteral("15/12/2026 09:05") });
+        auto *request = new ImportPreviewRequest(preview, app.composition().router.get());
+        emit app.composition().router->importPreviewRequested(request);
+        app.waitFor([&] { return app.find(QStringLiteral("import-preview-dialog")); });
+        tour.shoot(app, QStringLiteral("15-import-preview"));
+        request->setReplaceNewer(true);
+        tour.shoot(app, QStringLiteral("15-import-preview-newer"), { QSize(1280, 800) });
+        app.click(app.find(QStringLiteral("import-preview-cancel-button")));
+        app.waitFor([&] { return !app.find(QStringLiteral("import-preview-dialog")); });
+
+        MessageAction undo([] {});
+        emit app.composition().router->actionMessageRequested(
+            QStringLiteral("Database importato"), QStringLiteral("Annulla"), &undo);
+        tour.shoot(app, QStringLiteral("16-import-undo"));
+
+        // The restore page: snapshots of each kind, and a damaged one.
+        const SnapshotStore &store = *app.composition().snapshots;
+        for (const SnapshotStore::Reason reason : { SnapshotStore::Reason::Daily,
+                 SnapshotStore::Reason::BeforeImport, SnapshotStore::Reason::BeforeRestore }) {
+            await(app.database().run([&](Sqlite::Connection &connection) { store.take(connection, reason); }));
+            QTest::qWait(20);
+        }
+        writeFile(QFileInfo(app.databasePath()).dir().filePath(
+                      QStringLiteral("snapshots/20261120-083000-000000-giornaliera.sqlite")),
+            QByteArray("non più leggibile").repeated(2000));
+        app.composition().databaseActions->openRestorePage();
+        app.waitFor([&] {
+            const auto buttons = app.findAll(QStringLiteral("restore-item-button"));
+            return buttons.size() == 4 && buttons[0]->isEnabled();
+        });
+        QTest::qWait(400);
+        tour.shoot(app, QStringLiteral("17-restore"));
+        app.composition().restorePage->restoreAt(0);
+        app.waitFor([&] { return app.find(QStringLiteral("confirm-dialog")); });
+        tour.shoot(app, QStringLiteral("18-restore-confirm"));
+        app.click(app.find(QStringLiteral("confirm-cancel-button")));
     }
     {
         E2eApp app([](const QString &path) {

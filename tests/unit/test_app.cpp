@@ -38,13 +38,14 @@ TEST(VelmoraApp, AFailedLoadKeepsTheDefaults)
 {
     resetTheme();
     TempDatabase db;
-    writeFile(db.path, QByteArray("not a database").repeated(100));
+    // A database of a later version, without the tables this one reads.
+    execute(db.path, QStringLiteral("PRAGMA user_version = 99"));
     VelmoraApp app(*db.database);
     QSignalSpy themeSpy(&app, &VelmoraApp::themeModeChanged);
     QSignalSpy brandingSpy(&app, &VelmoraApp::brandingChanged);
     app.start();
     // Two later operations on the same worker finish after both loads.
-    EXPECT_FALSE(failureMessage(db.database->connection()).isEmpty());
+    EXPECT_FALSE(failureMessage(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))).isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(themeSpy.count(), 0);
     EXPECT_EQ(brandingSpy.count(), 0);
@@ -78,7 +79,7 @@ TEST(VelmoraApp, AFailedSaveKeepsTheNewValueShown)
 {
     resetTheme();
     TempDatabase db;
-    writeFile(db.path, QByteArray("not a database").repeated(100));
+    execute(db.path, QStringLiteral("PRAGMA user_version = 99"));
     VelmoraApp app(*db.database);
     EXPECT_FALSE(failureMessage(app.changeBranding(BrandingSettings(QStringLiteral("Club"), {}))).isEmpty());
     EXPECT_EQ(app.title(), u"Velmora - Club");

@@ -159,15 +159,28 @@ TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedTheCurrentVersion)
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT x FROM future")), QStringList { "7" });
 }
 
-TEST(AppDatabase, AFileThatIsNotADatabaseFailsWithSqlitesMessageAndStaysUntouched)
+// A damaged file is never opened over: the first opening moves it aside, untouched, and starts
+// a new database, which the check of every page then finds sound.
+TEST(AppDatabase, ADamagedFileIsSetAsideUntouchedAndANewOneOpened)
 {
     TempDatabase db;
     const QByteArray junk = QByteArray("this is a text file, not a database\n").repeated(200);
     writeFile(db.path, junk);
-    EXPECT_EQ(failureMessage(db.database->connection()), u"file is not a database");
-    EXPECT_EQ(failureMessage(SettingsRepository(*db.database).read(QStringLiteral("theme_mode"))),
-        u"file is not a database");
-    EXPECT_EQ(readFile(db.path), junk);
+    EXPECT_TRUE(failureMessage(db.database->connection()).isEmpty());
+    const auto setAside = db.database->setAsideAtStart();
+    ASSERT_TRUE(setAside);
+    EXPECT_EQ(setAside->reason, u"file is not a database");
+    EXPECT_TRUE(QFileInfo(setAside->path).fileName().startsWith(QStringLiteral("velmora.sqlite.danneggiato-")))
+        << setAside->path.toStdString();
+    EXPECT_EQ(readFile(setAside->path), junk);
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(await(db.database->checkEveryPage()), std::nullopt);
+
+    // Not damaged: a database of a later version is left where it is.
+    TempDatabase later;
+    execute(later.path, QStringLiteral("PRAGMA user_version = 99"));
+    EXPECT_TRUE(failureMessage(later.database->connection()).isEmpty());
+    EXPECT_FALSE(later.database->setAsideAtStart());
 }
 
 TEST(AppDatabase, RequestsWaitingOnAFailedOpeningShareItsErrorAndLaterOnesTryAgain)
