@@ -43,6 +43,8 @@ ApplicationWindow {
         id: stack
         objectName: "navigator"
         anchors.fill: parent
+        // An import's "Annulla" belongs to the home screen: a page opened over it takes it away.
+        onDepthChanged: if (depth > 1) snackBar.dropAction()
         initialItem: HomeScreen {
             home: window.home
             branding: window.branding

@@ -26,6 +26,12 @@ Rectangle {
         hideTimer.restart()
     }
 
+    // The message stays, without its action: taken from another page, an action meant for
+    // the home screen would act under the page's feet.
+    function dropAction() {
+        control.action = null
+    }
+
     objectName: "snack-bar"
     width: Math.min(parent.width - 32, Math.max(288, message.implicitWidth + 32 + actionButton.width))
     height: Math.max(48, message.implicitHeight + 28)
