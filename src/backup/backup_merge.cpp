@@ -507,7 +507,8 @@ int apply(Sqlite::Connection &connection, const BackupPayload &payload, const Pl
     bool replaceNewer, const Clock &clock, const Progress &progress)
 {
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
-    if (plan(connection, payload) != expected)
+    // Planned again as the expected plan was: one made without looking for newer sheets has none.
+    if (plan(connection, payload, expected.newer.empty() ? Newer::Skip : Newer::Find) != expected)
         fail("Il database è cambiato dopo l’anteprima: ripeti l’importazione");
     const int written = write(connection, payload, expected, replaceNewer, clock, progress);
     transaction.commit();

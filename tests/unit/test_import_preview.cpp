@@ -153,8 +153,10 @@ TEST(ImportPreview, SheetsChangedLaterElsewhereAreOfferedAndReplacedOnlyWhenAske
     ASSERT_EQ(plan.newer.size(), 1u);
     EXPECT_EQ(plan.newer[0].localId, "1735000000000001");
 
-    // The default merge leaves every local row as it was.
+    // The default merge leaves every local row as it was, previewed or not.
     EXPECT_EQ(applyTo(local, payload, plan, false), 0);
+    EXPECT_EQ(local.snapshot(), before);
+    EXPECT_TRUE(local.importFile(local.seal(payload)));
     EXPECT_EQ(local.snapshot(), before);
 
     // Asked for, the sheet takes the backup's rows and change under its own id, keeping its photo.
