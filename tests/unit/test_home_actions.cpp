@@ -1,6 +1,12 @@
 // The actions of the home screen's bar: organization, logo, backup and spreadsheet export.
 #include "home_fixture.h"
 
+#include "screens/home/import_preview_request.h"
+#include "screens/page_requests.h"
+#include "screens/restore/restore_page_state.h"
+#include "snapshots/snapshot_store.h"
+
+#include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -176,4 +182,69 @@ TEST_F(DatabaseActionsTest, SpreadsheetExportAsksWhereThenWritesAndTellsTheOutco
     await(databaseActions.exportSheets());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith(u"Operazione non riuscita: ")) << messages[1].toStdString();
+}
+
+// An import is shown before it writes; once done, its message offers "Annulla", which puts the
+// database back. When the copy before it could not be taken, the message says so, once, and
+// offers nothing to undo with.
+TEST_F(DatabaseActionsTest, AnImportIsPreviewedAndOffersItsUndoUnlessItsSnapshotFailed)
+{
+    const SnapshotStore store(clock);
+    backupService.takeSnapshotsBeforeImports(store);
+    RestorePageState restorePage(*db.database, store, home, router);
+    databaseActions.restoreWith(restorePage);
+    QStringList previews;
+    std::function<void(ImportPreviewRequest *)> answer = [](ImportPreviewRequest *request) { request->accept(); };
+    QObject::connect(&router, &Router::importPreviewRequested, [&](ImportPreviewRequest *request) {
+        previews << request->summary();
+        answer(request);
+    });
+    QStringList offered;
+    QPointer<MessageAction> undo;
+    QObject::connect(&router, &Router::actionMessageRequested,
+        [&](const QString &text, const QString &label, MessageAction *action) {
+            offered << text + QLatin1Char('|') + label;
+            undo = action;
+        });
+    start();
+    const QByteArray backup = readFile(fixturePath(QStringLiteral("backup/other-installation.zov")));
+    const auto sheetCount = [&] {
+        return query(db.path, QStringLiteral("SELECT count(*) FROM athlete_sheets")).value(0).toInt();
+    };
+
+    // Cancelled at the preview: nothing written, nothing said.
+    answer = [](ImportPreviewRequest *request) { request->dismiss(); };
+    dialogs.openAnswers = { backup };
+    await(databaseActions.importBackup());
+    EXPECT_EQ(sheetCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(offered.isEmpty());
+
+    answer = [](ImportPreviewRequest *request) { request->accept(); };
+    dialogs.openAnswers = { backup };
+    await(databaseActions.importBackup());
+    // The backup repeats one of its sheets.
+    EXPECT_EQ(previews, (QStringList { "4 schede da aggiungere · 1 già presente", "4 schede da aggiungere · 1 già presente" }));
+    EXPECT_EQ(sheetCount(), 4);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(offered, QStringList { "Database importato|Annulla" });
+    ASSERT_TRUE(undo);
+    undo->trigger();
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("Importazione annullata")); }));
+    EXPECT_EQ(sheetCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return home.sheets().empty() && !home.loading(); }));
+
+    // The folder of copies blocked by a file.
+    QDir(SnapshotStore::folderFor(db.path)).removeRecursively();
+    writeFile(SnapshotStore::folderFor(db.path), "un file al posto della cartella");
+    messages.clear();
+    offered.clear();
+    dialogs.openAnswers = { backup };
+    await(databaseActions.importBackup());
+    EXPECT_EQ(sheetCount(), 4);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Database importato, ma la copia di sicurezza precedente non è riuscita: ")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(offered.isEmpty());
 }

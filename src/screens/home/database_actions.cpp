@@ -66,10 +66,12 @@ QFuture<void> DatabaseActions::exportBackup()
 
 QFuture<void> DatabaseActions::importBackup()
 {
-    const auto outcome = [this] {
-        // The import went ahead without the copy it takes first: said once, with the outcome,
-        // and with nothing to undo it by.
+    // The import went ahead without the copy it takes first: said once, with the outcome, and
+    // with nothing to undo it by. Otherwise the outcome comes with its "Annulla".
+    auto told = std::make_shared<bool>(false);
+    const auto outcome = [this, told] {
         if (const std::optional<QString> failure = m_backup.takeSnapshotFailure()) {
+            *told = true;
             return QStringLiteral("Database importato, ma la copia di sicurezza precedente non è riuscita: ")
                 + *failure;
         }
@@ -77,10 +79,11 @@ QFuture<void> DatabaseActions::importBackup()
     };
     return runBackupAction([this] { return m_backup.importDatabase(); }, outcome)
         // The action's outcome arrives on this object's thread, and only while it lives.
-        .then([this](bool imported) {
+        .then([this, told](bool imported) {
             if (!imported)
                 return QtFuture::makeReadyFuture();
-            offerUndo();
+            if (!*told)
+                offerUndo();
             return m_sheets.load();
         })
         .unwrap();
