@@ -199,12 +199,11 @@ double Statement::real(int column) const
     return sqlite3_column_double(m_stmt, column);
 }
 
-std::unique_ptr<Connection> Connection::open(const QString &path)
+std::unique_ptr<Connection> Connection::openWith(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc
-        = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = messageFor(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -216,19 +215,14 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
     return std::unique_ptr<Connection>(new Connection(db));
 }
 
+std::unique_ptr<Connection> Connection::open(const QString &path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
 std::unique_ptr<Connection> Connection::openReadOnly(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = messageFor(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw Error(rc, message);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    return std::unique_ptr<Connection>(new Connection(db));
+    return openWith(path, SQLITE_OPEN_READONLY);
 }
 
 Connection::Connection(sqlite3 *db)

@@ -123,6 +123,7 @@ public:
 
 private:
     explicit Connection(sqlite3 *db);
+    static std::unique_ptr<Connection> openWith(const QString &path, int flags);
     sqlite3 *m_db;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_attached;
