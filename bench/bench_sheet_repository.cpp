@@ -1,6 +1,7 @@
 #include "bench_sheets.h"
 #include "platform/clock.h"
 #include "repositories/sheet_repository.h"
+#include "repositories/sheet_search_index.h"
 #include "snapshots/snapshot_store.h"
 
 #include <QDir>
@@ -369,5 +370,93 @@ void BM_Snapshot(benchmark::State &state)
     state.counters["ratio"] = snapshotSeconds / copySeconds;
 }
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The autosave after a typed change of a note, in the 5,000-sheet file with its search index
+// (the sheet's words written again in the save's transaction), against the same save in a copy
+// of the file without the index, both through the repository with the application's settings.
+// ratio = save with the index / save without (the figure to hold at 1.3 or less).
+void BM_SaveSheetWithSearchIndex(benchmark::State &state)
+{
+    Archive &a = archive();
+    const QString plainPath = a.dir.filePath(QStringLiteral("without-index.sqlite"));
+    QFile::remove(plainPath);
+    a.connection->copyTo(plainPath);
+    const std::unique_ptr<Sqlite::Connection> plain = BenchSheets::openDatabase(plainPath);
+    for (const char *statement : { "DROP TRIGGER sheet_search_mark_inserted", "DROP TRIGGER sheet_search_mark_updated",
+             "DROP TRIGGER sheet_search_forget", "DROP TABLE sheet_search", "DROP TABLE sheet_search_pending" })
+        plain->exec(statement);
+    AthleteSheet sheet = BenchSheets::makeSheet(12, athleteCount);
+    AthleteSheet copy = sheet;
+    SheetRepository::save(*a.connection, sheet);
+    SheetRepository::save(*plain, copy);
+    const SystemClock clock;
+    double withSeconds = 0;
+    double withoutSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString typed = QStringLiteral("Spalla destra più bassa al rilascio, nota %1").arg(++round);
+        sheet.entry(QStringLiteral("sec2_03")).notes = typed;
+        sheet.touch(clock);
+        copy.entry(QStringLiteral("sec2_03")).notes = typed;
+        copy.touch(clock);
+        auto start = Clock::now();
+        SheetRepository::save(*a.connection, sheet);
+        const double ours = secondsSince(start);
+        start = Clock::now();
+        SheetRepository::save(*plain, copy);
+        withoutSeconds += secondsSince(start);
+        withSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["without_index_ms"] = withoutSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = withSeconds / withoutSeconds;
+}
+BENCHMARK(BM_SaveSheetWithSearchIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+// One keystroke of the search through the notes ("spal", the start of a word the archive's
+// notes hold in one sheet in seven), against the same words looked for with LIKE '%spal%' over
+// the fields table, as a program without the index would. ratio = search / LIKE (the figure to
+// hold at 0.2 or less).
+void BM_NotesSearchKeystroke(benchmark::State &state)
+{
+    Archive &a = archive();
+    // Some sheets of the archive mention a shoulder, in a note and in a field.
+    static const bool seeded = [&] {
+        for (int i = 0; i < sheetCount; i += 7) {
+            SheetPtr sheet = SheetRepository::findByIds(*a.connection, { BenchSheets::makeSheet(i, athleteCount).id() },
+                SheetRepository::Photos::Skip)
+                                 .front();
+            sheet->entry(QStringLiteral("sec4_02")).notes = QStringLiteral("Spalla rigida nei tiri decisivi");
+            sheet->setField(QStringLiteral("noteFinali"), QStringLiteral("Controllare la spalla sinistra"), SystemClock());
+            SheetRepository::save(*a.connection, *sheet);
+        }
+        return true;
+    }();
+    (void)seeded;
+    Plain like(a.connection->handle(),
+        "SELECT DISTINCT athlete_id FROM athlete_fields WHERE value LIKE ?");
+    double oursSeconds = 0;
+    double likeSeconds = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        found = SheetSearchIndex::find(*a.connection, QStringLiteral("spal"), 50).size();
+        const double ours = secondsSince(start);
+        start = Clock::now();
+        like.bind(1, QStringLiteral("%spal%"));
+        int rows = 0;
+        while (sqlite3_step(like) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(like);
+        likeSeconds += secondsSince(start);
+        oursSeconds += ours;
+        state.SetIterationTime(ours);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["found"] = double(found);
+    state.counters["like_ms"] = likeSeconds * 1e3 / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / likeSeconds;
+}
+BENCHMARK(BM_NotesSearchKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 } // namespace

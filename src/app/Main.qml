@@ -76,6 +76,10 @@ ApplicationWindow {
         RestorePage {}
     }
     Component {
+        id: squadPage
+        SquadPage {}
+    }
+    Component {
         id: importPreviewDialog
         ImportPreviewDialog {}
     }
@@ -117,6 +121,7 @@ ApplicationWindow {
         }
         function onImportPreviewRequested(preview) { window.openDialog(importPreviewDialog, { request: preview }) }
         function onRestoreRequested(restore) { stack.push(restorePage, { restore: restore }) }
+        function onSquadRequested(squad) { stack.push(squadPage, { squad: squad }) }
     }
     Connections {
         target: window.quitGuard

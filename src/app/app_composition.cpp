@@ -16,6 +16,7 @@
 #include "snapshots/daily_snapshots.h"
 #include "snapshots/snapshot_store.h"
 #include "screens/restore/restore_page_state.h"
+#include "screens/squad/squad_page_state.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>
@@ -43,7 +44,10 @@ AppComposition::AppComposition(AppDatabase &database, FileDialogs &fileDialogs, 
     , branding(std::make_unique<BrandingActions>(*app, fileDialogs, *router))
     , restorePage(std::make_unique<RestorePageState>(database, *snapshots, *home, *router))
     , databaseActions(std::make_unique<DatabaseActions>(*backupService, *spreadsheetExport, *home, *router))
+    , squadPage(std::make_unique<SquadPageState>(
+          *library, *home, clock, database, *spreadsheetExport, *databaseActions))
 {
+    home->squadWith(*squadPage);
     backupService->takeSnapshotsBeforeImports(*snapshots);
     databaseActions->restoreWith(*restorePage);
     technician->recoverWith(

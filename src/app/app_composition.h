@@ -20,6 +20,7 @@ class SheetLibrary;
 class SheetPhotos;
 class SnapshotStore;
 class SpreadsheetExportService;
+class SquadPageState;
 class TechnicianActions;
 class UnsavedEdits;
 class VelmoraApp;
@@ -54,6 +55,7 @@ struct AppComposition
     std::unique_ptr<BrandingActions> branding;
     std::unique_ptr<RestorePageState> restorePage;
     std::unique_ptr<DatabaseActions> databaseActions;
+    std::unique_ptr<SquadPageState> squadPage;
 };
 
 // Fonts, style and application names; call once after the application object exists.

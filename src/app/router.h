@@ -7,6 +7,7 @@
 #include "screens/page_requests.h"
 #include "screens/progress/athlete_progress_page_state.h"
 #include "screens/restore/restore_page_state.h"
+#include "screens/squad/squad_page_state.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -41,6 +42,7 @@ signals:
     void actionMessageRequested(const QString &text, const QString &actionLabel, MessageAction *action);
     void importPreviewRequested(ImportPreviewRequest *preview);
     void restoreRequested(RestorePageState *restore);
+    void squadRequested(SquadPageState *squad);
 
 private:
     int m_pagesOpen = 0;

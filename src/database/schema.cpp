@@ -3,6 +3,8 @@
 #include "database/schema_names.h"
 #include "database/sqlite.h"
 
+#include <utility>
+
 namespace Schema {
 
 namespace {
@@ -38,6 +40,30 @@ void createSummaryIndex(Sqlite::Connection &connection)
 
 } // namespace
 
+void createSearchIndex(Sqlite::Connection &connection)
+{
+    connection.exec(sql({ "CREATE VIRTUAL TABLE IF NOT EXISTS ", Search::table, " USING fts5(", Search::sheetId,
+        " UNINDEXED, section1, section2, section3, section4, section5, tokenize = 'unicode61 remove_diacritics 2')" }));
+    connection.exec(sql({ "CREATE TABLE IF NOT EXISTS ", Search::pendingTable, " (", Search::pendingSheetId,
+        " TEXT PRIMARY KEY) WITHOUT ROWID" }));
+    // Every writer of a sheet, this program's earlier versions included, writes its row.
+    // No conflict clause: within a trigger, that of the statement firing it (an upsert's) would
+    // take its place.
+    const std::pair<const char *, const char *> marks[] = { { "inserted", "INSERT" }, { "updated", "UPDATE" } };
+    for (const auto &[name, event] : marks) {
+        connection.exec(sql({ "CREATE TRIGGER IF NOT EXISTS sheet_search_mark_", name, " AFTER ", event, " ON ",
+            Sheets::table, " BEGIN INSERT INTO ", Search::pendingTable, " (", Search::pendingSheetId,
+            ") SELECT new.", Sheets::id, " WHERE NOT EXISTS (SELECT 1 FROM ", Search::pendingTable, " WHERE ",
+            Search::pendingSheetId, " = new.", Sheets::id, "); END" }));
+    }
+    // A deleted sheet's words go with it, in the same transaction.
+    connection.exec(sql({ "CREATE TRIGGER IF NOT EXISTS sheet_search_forget AFTER DELETE ON ", Sheets::table,
+        " BEGIN DELETE FROM ", Search::table, " WHERE rowid = old.rowid; DELETE FROM ", Search::pendingTable,
+        " WHERE ", Search::pendingSheetId, " = old.", Sheets::id, "; END" }));
+    connection.exec(sql({ "INSERT OR IGNORE INTO ", Search::pendingTable, " (", Search::pendingSheetId,
+        ") SELECT ", Sheets::id, " FROM ", Sheets::table }));
+}
+
 void createSchema(Sqlite::Connection &connection)
 {
     connection.exec(sql({ "CREATE TABLE ", Sheets::table, " (", Sheets::id, " TEXT PRIMARY KEY, ",
@@ -56,6 +82,7 @@ void createSchema(Sqlite::Connection &connection)
     connection.exec(
         sql({ "CREATE INDEX athlete_sheets_updated ON ", Sheets::table, "(", Sheets::updatedAt, " DESC)" }));
     createSummaryIndex(connection);
+    createSearchIndex(connection);
 }
 
 void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
@@ -73,6 +100,8 @@ void upgradeSchema(Sqlite::Connection &connection, int previousVersion)
             " IS NOT NULL" }));
         createSummaryIndex(connection);
     }
+    if (previousVersion < 4)
+        createSearchIndex(connection);
 }
 
 std::unique_ptr<Sqlite::Connection> openDatabase(const QString &path)

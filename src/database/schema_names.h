@@ -52,6 +52,19 @@ inline constexpr char priority[] = "priority";
 inline constexpr char notes[] = "notes";
 } // namespace Assessments
 
+// The words of every sheet's fields and notes, for the search through them: an FTS5 table
+// with one row per sheet, its rowid the sheet's own, and a column per editor section. Kept
+// by the program alone; a backup never carries it.
+namespace Search {
+inline constexpr char table[] = "sheet_search";
+inline constexpr char sheetId[] = "sheet_id";
+// Then one column per editor section, "section1" to "section5".
+// The sheets whose row above is to be written again: marked by triggers on every write to a
+// sheet's row, by any program, and cleared once the row is written.
+inline constexpr char pendingTable[] = "sheet_search_pending";
+inline constexpr char pendingSheetId[] = "sheet_id";
+} // namespace Search
+
 namespace Settings {
 inline constexpr char table[] = "settings";
 inline constexpr char settingKey[] = "setting_key";
@@ -70,6 +83,9 @@ inline constexpr char brandingLogo[] = "branding_logo";
 inline constexpr char technicianFirstName[] = "technician_first_name";
 inline constexpr char technicianLastName[] = "technician_last_name";
 inline constexpr char radarComparison[] = "radar_compare_previous";
+// The squad page's "Da rivalutare": its number of days and whether it is on.
+inline constexpr char squadReassessmentDays[] = "squad_reassessment_days";
+inline constexpr char squadReassessmentOnly[] = "squad_reassessment_only";
 } // namespace SettingKeys
 
 // Every table, in the order a backup lists them.

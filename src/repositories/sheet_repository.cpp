@@ -1,5 +1,7 @@
 #include "repositories/sheet_repository.h"
 
+#include "repositories/sheet_search_index.h"
+
 #include "database/app_database.h"
 #include "database/schema_names.h"
 
@@ -273,6 +275,7 @@ void SheetRepository::save(Sqlite::Connection &connection, const AthleteSheet &s
     const bool photoChanged = known == stored.cend() || *known != sheet.photoRevision();
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
     writeSheet(connection, sheet, photoChanged);
+    SheetSearchIndex::write(connection, sheet);
     transaction.commit();
     stored.insert(sheet.id(), sheet.photoRevision());
 }

@@ -12,6 +12,8 @@ const QString themeKey = QLatin1String(Schema::SettingKeys::themeMode);
 const QString organizationKey = QLatin1String(Schema::SettingKeys::brandingOrganization);
 const QString logoKey = QLatin1String(Schema::SettingKeys::brandingLogo);
 const QString comparisonKey = QLatin1String(Schema::SettingKeys::radarComparison);
+const QString squadDaysKey = QLatin1String(Schema::SettingKeys::squadReassessmentDays);
+const QString squadOnlyKey = QLatin1String(Schema::SettingKeys::squadReassessmentOnly);
 } // namespace
 
 SettingsStore::SettingsStore(SettingsRepository settings)
@@ -70,4 +72,25 @@ QFuture<bool> SettingsStore::loadRadarComparison() const
 QFuture<void> SettingsStore::saveRadarComparison(bool on) const
 {
     return m_settings.write(comparisonKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QFuture<SettingsStore::SquadReassessment> SettingsStore::loadSquadReassessment() const
+{
+    return m_settings.database().run([](Sqlite::Connection &connection) {
+        SquadReassessment filter;
+        bool number = false;
+        const int days = SettingsRepository::read(connection, squadDaysKey).value_or(QString()).toInt(&number);
+        if (number && days >= 1 && days <= SquadReassessment::maxDays)
+            filter.days = days;
+        filter.only = SettingsRepository::read(connection, squadOnlyKey) == QStringLiteral("1");
+        return filter;
+    });
+}
+
+QFuture<void> SettingsStore::saveSquadReassessment(const SquadReassessment &filter) const
+{
+    return m_settings.database().run([filter](Sqlite::Connection &connection) {
+        SettingsRepository::write(connection, squadDaysKey, QString::number(filter.days));
+        SettingsRepository::write(connection, squadOnlyKey, filter.only ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 }

@@ -17,7 +17,7 @@ struct Cell
     enum class Kind { Empty, Text, Number, Date };
     Kind kind = Kind::Empty;
     QString text;
-    int number = 0;
+    double number = 0;
     QDate date;
 };
 

@@ -143,6 +143,29 @@ void appendCsvRecord(QByteArray &out, const std::vector<QString> &fields)
     out += "\r\n";
 }
 
+QString csvField(const Cell &cell)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Empty:
+        break;
+    case Cell::Kind::Text:
+        return csvText(cell.text);
+    case Cell::Kind::Number:
+        return QString::number(cell.number);
+    case Cell::Kind::Date:
+        return isoDateText(cell.date);
+    }
+    return {};
+}
+
+void appendCsvRecord(QByteArray &out, const std::vector<Cell> &row, std::vector<QString> &fields)
+{
+    fields.assign(row.size(), QString());
+    for (std::size_t i = 0; i < row.size(); ++i)
+        fields[i] = csvField(row[i]);
+    appendCsvRecord(out, fields);
+}
+
 // A line break inside a cell is a bare LF; a CR would be kept as the escape _x000D_, which
 // not every reader turns back into a character.
 QByteArray xlsxText(const QString &text)
@@ -163,7 +186,7 @@ bool excelDate(const QDate &date)
 class Workbook
 {
 public:
-    explicit Workbook(const QString &path)
+    Workbook(const QString &path, const QString &title)
     {
         lxw_workbook_options options {};
         // Rows are written in order and never revisited, so they can go to disk as they come.
@@ -171,7 +194,9 @@ public:
         m_workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!m_workbook)
             throw std::runtime_error("impossibile creare il foglio di calcolo");
-        m_sheet = workbook_add_worksheet(m_workbook, "Schede");
+        m_sheet = workbook_add_worksheet(m_workbook, title.toUtf8().constData());
+        if (!m_sheet)
+            throw std::runtime_error("impossibile creare il foglio di calcolo");
         m_bold = workbook_add_format(m_workbook);
         format_set_bold(m_bold);
         format_set_text_wrap(m_bold);
@@ -206,17 +231,78 @@ private:
     lxw_format *m_date = nullptr;
 };
 
-void check(lxw_error error, const AthleteSheet *sheet, std::size_t column)
+// `where` names the row for the coach: "nella scheda di Rossi Mario".
+void check(lxw_error error, const QString &header, const QString &where)
 {
     if (error == LXW_NO_ERROR)
         return;
-    const std::string header = SheetTable::headers()[column].toStdString();
+    const std::string name = header.toStdString();
     if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-        throw std::runtime_error("il testo di \u00ab" + header + "\u00bb nella scheda di "
-            + sheet->displayName().toStdString()
+        throw std::runtime_error("il testo di \u00ab" + name + "\u00bb " + where.toStdString()
             + " supera i 32.767 caratteri che una cella .xlsx pu\u00f2 contenere");
     }
-    throw std::runtime_error("impossibile scrivere \u00ab" + header + "\u00bb: " + lxw_strerror(error));
+    throw std::runtime_error("impossibile scrivere \u00ab" + name + "\u00bb: " + lxw_strerror(error));
+}
+
+// Text is always a string cell, so text that starts like a formula stays text.
+lxw_error writeCell(const Workbook &workbook, lxw_row_t row, lxw_col_t col, const Cell &cell)
+{
+    lxw_worksheet *sheet = workbook.sheet();
+    switch (cell.kind) {
+    case Cell::Kind::Empty:
+        break;
+    case Cell::Kind::Text:
+        return worksheet_write_string(sheet, row, col, xlsxText(cell.text).constData(), nullptr);
+    case Cell::Kind::Number:
+        return worksheet_write_number(sheet, row, col, cell.number, nullptr);
+    case Cell::Kind::Date:
+        if (excelDate(cell.date)) {
+            lxw_datetime date { cell.date.year(), cell.date.month(), cell.date.day(), 0, 0, 0 };
+            return worksheet_write_datetime(sheet, row, col, &date, workbook.date());
+        }
+        if (cell.date.isValid())
+            return worksheet_write_string(sheet, row, col, isoDateText(cell.date).toUtf8().constData(), nullptr);
+        break;
+    }
+    return LXW_NO_ERROR;
+}
+
+void writeHeaders(const Workbook &workbook, const std::vector<QString> &headers)
+{
+    worksheet_freeze_panes(workbook.sheet(), 1, 0);
+    for (std::size_t column = 0; column < headers.size(); ++column) {
+        check(worksheet_write_string(workbook.sheet(), 0, lxw_col_t(column), headers[column].toUtf8().constData(),
+                  workbook.bold()),
+            headers[column], QString());
+    }
+}
+
+void saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+// The workbook is written beside the target and moved over it once complete, so a failure
+// leaves an existing file as it was.
+void replaceWithWorkbook(const QString &path, const std::function<void(const QString &)> &writeWorkbook)
+{
+    const QFileInfo target(path);
+    QTemporaryFile partial(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!partial.open())
+        throw std::runtime_error(partial.errorString().toStdString());
+    partial.close();
+    writeWorkbook(partial.fileName());
+    const QFileDevice::Permissions permissions = target.exists()
+        ? QFile::permissions(path)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(path).constData())
+        != 0)
+        throw std::runtime_error(path.toStdString() + ": " + std::strerror(errno));
+    partial.setAutoRemove(false);
+    QFile::setPermissions(path, permissions);
 }
 
 } // namespace
@@ -320,24 +406,7 @@ QByteArray SpreadsheetExportService::csv(const std::vector<SheetPtr> &sheets, co
         if (progress)
             progress(double(done++) / double(sheets.size()));
         SheetTable::fillRow(*sheet, row);
-        fields.assign(row.size(), QString());
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const Cell &cell = row[i];
-            switch (cell.kind) {
-            case Cell::Kind::Empty:
-                break;
-            case Cell::Kind::Text:
-                fields[i] = csvText(cell.text);
-                break;
-            case Cell::Kind::Number:
-                fields[i] = QString::number(cell.number);
-                break;
-            case Cell::Kind::Date:
-                fields[i] = isoDateText(cell.date);
-                break;
-            }
-        }
-        appendCsvRecord(out, fields);
+        appendCsvRecord(out, row, fields);
     }
     return out;
 }
@@ -345,22 +414,17 @@ QByteArray SpreadsheetExportService::csv(const std::vector<SheetPtr> &sheets, co
 void SpreadsheetExportService::writeXlsx(
     const std::vector<SheetPtr> &sheets, const QString &path, const Progress &progress)
 {
-    Workbook workbook(path);
+    Workbook workbook(path, QStringLiteral("Schede"));
     lxw_worksheet *sheet = workbook.sheet();
     const std::vector<QString> &headers = SheetTable::headers();
     const auto lastColumn = lxw_col_t(headers.size() - 1);
-    worksheet_freeze_panes(sheet, 1, 0);
     // Item titles run to five lines at the column width.
     worksheet_set_row(sheet, 0, 75, nullptr);
     worksheet_set_column(sheet, 0, 0, 18, nullptr);
     worksheet_set_column(sheet, 1, 1, 24, nullptr);
     worksheet_set_column(sheet, 2, 2, 11, nullptr);
     worksheet_set_column(sheet, 3, lastColumn, 18, nullptr);
-    for (std::size_t column = 0; column < headers.size(); ++column) {
-        check(worksheet_write_string(
-                  sheet, 0, lxw_col_t(column), headers[column].toUtf8().constData(), workbook.bold()),
-            nullptr, column);
-    }
+    writeHeaders(workbook, headers);
 
     std::vector<Cell> row;
     lxw_row_t rowNumber = 0;
@@ -372,31 +436,8 @@ void SpreadsheetExportService::writeXlsx(
         ++rowNumber;
         SheetTable::fillRow(*sheetPtr, row);
         for (std::size_t column = 0; column < row.size(); ++column) {
-            const Cell &cell = row[column];
-            const auto col = lxw_col_t(column);
-            lxw_error error = LXW_NO_ERROR;
-            switch (cell.kind) {
-            case Cell::Kind::Empty:
-                break;
-            case Cell::Kind::Text:
-                // Always a string cell, so text that starts like a formula stays text.
-                error
-                    = worksheet_write_string(sheet, rowNumber, col, xlsxText(cell.text).constData(), nullptr);
-                break;
-            case Cell::Kind::Number:
-                error = worksheet_write_number(sheet, rowNumber, col, cell.number, nullptr);
-                break;
-            case Cell::Kind::Date:
-                if (excelDate(cell.date)) {
-                    lxw_datetime date { cell.date.year(), cell.date.month(), cell.date.day(), 0, 0, 0 };
-                    error = worksheet_write_datetime(sheet, rowNumber, col, &date, workbook.date());
-                } else if (cell.date.isValid()) {
-                    error = worksheet_write_string(
-                        sheet, rowNumber, col, isoDateText(cell.date).toUtf8().constData(), nullptr);
-                }
-                break;
-            }
-            check(error, sheetPtr.get(), column);
+            check(writeCell(workbook, rowNumber, lxw_col_t(column), row[column]), headers[column],
+                QStringLiteral("nella scheda di ") + sheetPtr->displayName());
         }
     }
     worksheet_autofilter(sheet, 0, 0, rowNumber, lastColumn);
@@ -412,29 +453,83 @@ void SpreadsheetExportService::write(
     SheetTable::sortNewestFirst(sheets);
     if (format == Format::Csv) {
         const double rowsShare = rowsOfWrite(Format::Csv);
-        const QByteArray bytes = csv(sheets,
-            progress ? Progress([&progress, rowsShare](double done) { progress(rowsShare * done); })
-                     : Progress());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(file.errorString().toStdString());
+        saveBytes(path,
+            csv(sheets,
+                progress ? Progress([&progress, rowsShare](double done) { progress(rowsShare * done); })
+                         : Progress()));
         return;
     }
-    // The workbook is written beside the target and moved over it once complete, so a failure
-    // leaves an existing file as it was.
-    const QFileInfo target(path);
-    QTemporaryFile partial(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!partial.open())
-        throw std::runtime_error(partial.errorString().toStdString());
-    partial.close();
-    writeXlsx(sheets, partial.fileName(), progress);
-    const QFileDevice::Permissions permissions = target.exists()
-        ? QFile::permissions(path)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(path).constData())
-        != 0)
-        throw std::runtime_error(path.toStdString() + ": " + std::strerror(errno));
-    partial.setAutoRemove(false);
-    QFile::setPermissions(path, permissions);
+    replaceWithWorkbook(path, [&](const QString &partial) { writeXlsx(sheets, partial, progress); });
+}
+
+QByteArray SpreadsheetExportService::csv(const Table &table)
+{
+    QByteArray out;
+    appendCsvRecord(out, table.headers);
+    std::vector<QString> fields;
+    for (const std::vector<Cell> &row : table.rows)
+        appendCsvRecord(out, row, fields);
+    return out;
+}
+
+void SpreadsheetExportService::writeXlsx(const Table &table, const QString &path)
+{
+    Workbook workbook(path, table.title);
+    for (std::size_t column = 0; column < table.widths.size(); ++column)
+        worksheet_set_column(workbook.sheet(), lxw_col_t(column), lxw_col_t(column), table.widths[column], nullptr);
+    writeHeaders(workbook, table.headers);
+    lxw_row_t rowNumber = 0;
+    for (const std::vector<Cell> &row : table.rows) {
+        ++rowNumber;
+        for (std::size_t column = 0; column < row.size() && column < table.headers.size(); ++column) {
+            check(writeCell(workbook, rowNumber, lxw_col_t(column), row[column]), table.headers[column],
+                QStringLiteral("alla riga %1").arg(rowNumber + 1));
+        }
+    }
+    if (!table.headers.empty())
+        worksheet_autofilter(workbook.sheet(), 0, 0, rowNumber, lxw_col_t(table.headers.size() - 1));
+    workbook.close();
+}
+
+void SpreadsheetExportService::write(const Table &table, Format format, const QString &path)
+{
+    if (format == Format::Csv)
+        saveBytes(path, csv(table));
+    else
+        replaceWithWorkbook(path, [&](const QString &partial) { writeXlsx(table, partial); });
+}
+
+QFuture<bool> SpreadsheetExportService::exportTable(
+    Table table, const QString &dialogTitle, const QString &proposedName)
+{
+    const ActionPromise action;
+    const QFuture<bool> exported = action.future();
+    const auto settle = action.settler();
+    m_fileDialogs.chooseSaveTarget(dialogTitle, proposedName, filters())
+        .then([settle, table = std::move(table)](QFuture<std::optional<SaveTarget>> chosen) {
+            std::optional<SaveTarget> target;
+            try {
+                if (chosen.isCanceled()) {
+                    chosen.waitForFinished();
+                    throw std::runtime_error("esportazione interrotta");
+                }
+                target = chosen.result();
+            } catch (...) {
+                settle(std::nullopt, std::current_exception());
+                return;
+            }
+            if (!target) {
+                settle(false, nullptr);
+                return;
+            }
+            HandOver::startOnPool([settle, table, format = formatFor(*target), path = target->path] {
+                try {
+                    write(table, format, path);
+                    settle(true, nullptr);
+                } catch (...) {
+                    settle(std::nullopt, std::current_exception());
+                }
+            });
+        });
+    return exported;
 }

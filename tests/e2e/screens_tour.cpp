@@ -11,6 +11,7 @@
 #include "screens/home/import_preview_request.h"
 #include "screens/page_requests.h"
 #include "screens/restore/restore_page_state.h"
+#include "screens/squad/squad_page_state.h"
 #include "snapshots/snapshot_store.h"
 #include "report/report_builder.h"
 #include "repositories/sheet_repository.h"
@@ -232,6 +233,69 @@ void seedProgress(AppDatabase &database)
     }
 }
 
+// A squad of athletes whose latest sheets are of different ages, some never dated, rated and
+// prioritised item by item, a few with notes.
+void seedSquad(AppDatabase &database)
+{
+    struct Athlete
+    {
+        const char *surname;
+        const char *name;
+        QColor photo;
+        int daysAgo; // of the latest sheet; -1 for none dated
+        int sheets;
+    };
+    const Athlete athletes[] = {
+        { "Rossi", "Mario", QColor(0x1565C0), 12, 4 },
+        { "Bianchi", "Luca", QColor(), 134, 2 },
+        { "Verdi", "Anna", QColor(0x2E7D32), 0, 3 },
+        { "Esposito", "Chiara Benedetta Maria", QColor(), 1, 1 },
+        { "Colombo", "Giulia", QColor(0xAD1457), 45, 5 },
+        { "Ferrari", "Marco", QColor(0xEF6C00), 210, 1 },
+        { "Ricci", "Davide", QColor(), -1, 1 },
+        { "Greco", "Paolo", QColor(0x00838F), 91, 2 },
+    };
+    SheetRepository repository(database);
+    const QDate today = QDate::currentDate();
+    const QStringList priorities { "A", "M", "B" };
+    int n = 0;
+    for (const Athlete &a : athletes) {
+        std::optional<QByteArray> photo;
+        if (a.photo.isValid())
+            photo = portrait(a.photo, QString::fromUtf8(a.surname).left(1) + QString::fromUtf8(a.name).left(1));
+        for (int s = 0; s < a.sheets; ++s) {
+            const int daysAgo = (a.daysAgo < 0 ? 30 : a.daysAgo) + (a.sheets - 1 - s) * 90;
+            const LocalDateTime when(today.addDays(-daysAgo), 10);
+            AssessmentMap assessments;
+            int i = 0;
+            for (const auto &definition : assessmentCatalogue()) {
+                // Athletes leave some items unrated, the mental area more than the others.
+                const bool rated = (i + n * 3) % (definition.id.startsWith(u"sec4") ? 3 : 5) != 0 && n != 6;
+                const int score = rated ? 1 + (i * 3 + n * 5 + s) % 5 : 0;
+                const QString priority = (i + n) % 4 ? priorities[(i * 2 + n) % 3] : QString();
+                const QString notes = (i + n) % 9 == 0
+                    ? QStringLiteral("Da consolidare in gara: ripetere il lavoro sulla continuità.")
+                    : QString();
+                assessments.insertOrAssign(definition.id.toString(), AssessmentEntry { score, priority, notes });
+                ++i;
+            }
+            FieldMap fields { { QStringLiteral("cognome"), QString::fromUtf8(a.surname) },
+                { QStringLiteral("nome"), QString::fromUtf8(a.name) } };
+            if (a.daysAgo >= 0)
+                fields.insertOrAssign(QStringLiteral("dataScheda"), isoDateText(when.date()));
+            await(repository.save(AthleteSheet({ .id = QStringLiteral("sq-%1-%2").arg(n).arg(s),
+                .createdAt = when,
+                .updatedAt = when,
+                .fields = std::move(fields),
+                .assessments = std::move(assessments),
+                .photoBytes = photo,
+                .authorFirstName = QStringLiteral("Mario"),
+                .authorLastName = QStringLiteral("Rossi") })));
+        }
+        ++n;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -439,6 +503,34 @@ int main(int argc, char **argv)
                 tour.shoot(app, QStringLiteral("14-radar-compare-%1").arg(section + 1), { size });
             }
         }
+    }
+    {
+        // The squad page: its athletes sorted by the age of their latest sheet, then only those
+        // due for a new assessment, and the items with the athletes of the one chosen.
+        E2eApp app([](const QString &path) {
+            AppDatabase database([path] { return path; });
+            seedSquad(database);
+            await(TechnicianRepository(SettingsRepository(database))
+                      .save(Technician { QStringLiteral("Mario"), QStringLiteral("Rossi") }));
+        });
+        app.window()->resize(1280, 800);
+        app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 8; });
+        app.click(app.find(QStringLiteral("squad-button")));
+        app.waitFor([&] { return app.findAll(QStringLiteral("squad-athlete-row")).size() == 8; });
+        SquadPageState &squad = *app.composition().squadPage;
+        squad.sortAthletesBy(SquadPageState::DaysSince);
+        squad.sortAthletesBy(SquadPageState::DaysSince);
+        QTest::qWait(400);
+        tour.shoot(app, QStringLiteral("19-squad-athletes"));
+        squad.setReassessmentOnly(true);
+        tour.shoot(app, QStringLiteral("19-squad-athletes-due"), { QSize(1280, 800), QSize(600, 800) });
+        squad.setReassessmentOnly(false);
+        app.click(app.find(QStringLiteral("squad-tab-priorities")));
+        squad.sortItemsBy(SquadPageState::CountA);
+        squad.sortItemsBy(SquadPageState::CountA);
+        squad.selectItem(QStringLiteral("sec2_05"));
+        QTest::qWait(400);
+        tour.shoot(app, QStringLiteral("20-squad-priorities"));
     }
     return 0;
 }

@@ -37,8 +37,10 @@ TEST(AppDatabase, FirstRunCreatesTheSchemaInTheDataFolder)
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(tableNames(path),
         (QStringList { "assessments", "athlete_checks", "athlete_fields", "athlete_fields_summary",
-            "athlete_photos", "athlete_sheets", "athlete_sheets_updated", "settings" }));
-    EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+            "athlete_photos", "athlete_sheets", "athlete_sheets_updated", "settings", "sheet_search",
+            "sheet_search_config", "sheet_search_content", "sheet_search_data", "sheet_search_docsize",
+            "sheet_search_idx", "sheet_search_pending" }));
+    EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(
         query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'athlete_sheets_updated'")),
         QStringList { "CREATE INDEX athlete_sheets_updated ON athlete_sheets(updated_at DESC)" });
@@ -101,7 +103,7 @@ TEST(AppDatabase, UpgradesAVersionOneFileKeepingEveryRow)
         = query(db.path, QStringLiteral("SELECT * FROM athlete_fields ORDER BY 1, 2"));
     await(db.database->connection());
 
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(query(db.path,
                   QStringLiteral("SELECT id, author_first_name, author_last_name, is_imported "
                                  "FROM athlete_sheets ORDER BY id")),
@@ -142,7 +144,7 @@ TEST(AppDatabase, AnUpgradeThatFailsPartWayChangesNothingAndIsTriedAgain)
     // The next request opens the file again and runs the whole upgrade.
     execute(db.path, QStringLiteral("ALTER TABLE athlete_sheets DROP COLUMN author_last_name"));
     await(db.database->connection());
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(query(db.path, columnsQuery),
         (QStringList { "id", "created_at", "updated_at", "photo", "author_first_name", "author_last_name",
             "is_imported" }));
@@ -152,9 +154,9 @@ TEST(AppDatabase, ANewerFileIsLeftAsItIsAndMarkedTheCurrentVersion)
 {
     TempDatabase db;
     execute(db.path,
-        QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 4"));
+        QStringLiteral("CREATE TABLE future (x); INSERT INTO future VALUES (7); PRAGMA user_version = 5"));
     await(db.database->connection());
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(tableNames(db.path), QStringList { "future" });
     EXPECT_EQ(query(db.path, QStringLiteral("SELECT x FROM future")), QStringList { "7" });
 }
@@ -173,7 +175,7 @@ TEST(AppDatabase, ADamagedFileIsSetAsideUntouchedAndANewOneOpened)
     EXPECT_TRUE(QFileInfo(setAside->path).fileName().startsWith(QStringLiteral("velmora.sqlite.danneggiato-")))
         << setAside->path.toStdString();
     EXPECT_EQ(readFile(setAside->path), junk);
-    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(query(db.path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(await(db.database->checkEveryPage()), std::nullopt);
 
     // Not damaged: a database of a later version is left where it is.
@@ -321,7 +323,7 @@ TEST(LegacyMigrationFolders, AreNoLegacyDatabaseAndTheAppStillStarts)
             const auto sheets = await(SheetRepository(database).findAll());
             EXPECT_EQ(sheets.size(), c.legacyFileCopied ? 3u : 0u) << "start " << start;
         }
-        EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+        EXPECT_EQ(query(path, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
         EXPECT_EQ(QDir(support + QStringLiteral("/velmora")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList());
         EXPECT_TRUE(QFileInfo(legacy + QLatin1Char('/') + QLatin1String(c.folder)).isDir());
@@ -333,7 +335,7 @@ TEST_F(LegacyMigration, TheLegacyFileIsOpenedAndUpgradedThroughTheNewPath)
     AppDatabase database([&] { return DatabasePath::resolveDatabasePath(support, legacy); });
     const auto sheets = await(SheetRepository(database).findAll());
     EXPECT_EQ(sheets.size(), 3u);
-    EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "3" });
+    EXPECT_EQ(query(newPath, QStringLiteral("PRAGMA user_version")), QStringList { "4" });
     EXPECT_EQ(query(legacy + QStringLiteral("/velmora.sqlite"), QStringLiteral("PRAGMA user_version")),
         QStringList { "1" });
 }

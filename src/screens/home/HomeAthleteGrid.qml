@@ -25,7 +25,10 @@ Item {
             hint: "Cerca atleta per nome o cognome"
             leadingGlyph: Icons.search
             text: control.athletes.query
-            onTextChanged: control.athletes.query = text
+            onTextChanged: {
+                control.athletes.query = text
+                control.home.notes.query = text
+            }
         }
         AppIconButton {
             id: importButton
@@ -52,6 +55,14 @@ Item {
             onClicked: control.database.openRestorePage()
         }
         AppIconButton {
+            id: squadButton
+            objectName: "squad-button"
+            tonal: true
+            glyph: Icons.group
+            tip: "Squadra"
+            onClicked: control.home.openSquad()
+        }
+        AppIconButton {
             id: spreadsheetButton
             objectName: "export-spreadsheet-button"
             tonal: true
@@ -74,7 +85,7 @@ Item {
         visible: control.athletes.count > 0
         anchors.top: toolbar.bottom
         anchors.topMargin: 12 + 8
-        anchors.bottom: parent.bottom
+        anchors.bottom: notesSection.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 20
@@ -103,9 +114,24 @@ Item {
     EmptyState {
         visible: control.athletes.count === 0
         anchors.top: toolbar.bottom
-        anchors.bottom: parent.bottom
+        anchors.bottom: notesSection.top
         anchors.left: parent.left
         anchors.right: parent.right
         searching: control.athletes.searching
+    }
+
+    // Under the grid while the search is long enough; it takes the room its rows need, and
+    // at most about half the page while the grid has cards to show.
+    NotesSection {
+        id: notesSection
+        readonly property real room: control.height - toolbar.y - toolbar.height - 20
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: control.home.notes.active
+        height: !visible ? 0
+            : control.athletes.count === 0 ? Math.min(notesSection.naturalHeight + 12, notesSection.room - 96)
+            : Math.min(notesSection.naturalHeight + 12, notesSection.room * 0.55)
+        home: control.home
     }
 }

@@ -10,6 +10,7 @@
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/page_requests.h"
 #include "screens/sheet_photo_provider.h"
+#include "screens/squad/squad_page_state.h"
 #include "services/unsaved_edits.h"
 
 #include <QFileInfo>
@@ -23,6 +24,7 @@ HomeScreenState::HomeScreenState(RootSettings &app, HomeServices services, QObje
     , m_router(services.router)
     , m_repository(services.database)
     , m_grid(services.library)
+    , m_notes(services.database, services.library)
 { }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -70,6 +72,9 @@ QFuture<void> HomeScreenState::load()
               .unwrap()
               .then([this](std::vector<SheetPtr> wholeSheets) {
                   completeSummaries(std::move(wholeSheets));
+                  // Sheets written by an import, a restore or another program since the index
+                  // last saw them.
+                  m_notes.catchUp();
                   if (!m_recoveryOffered) {
                       m_recoveryOffered = true;
                       offerRecovery();
@@ -216,7 +221,7 @@ QFuture<void> HomeScreenState::appendSaveAndOpen(const SheetPtr &sheet)
         .unwrap();
 }
 
-QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
+QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet, int sectionIndex)
 {
     m_services.photos.publish(*sheet);
     auto *editor = new SheetEditorState(sheet, m_app.branding(), m_services.clock, m_services.fileDialogs,
@@ -226,6 +231,7 @@ QFuture<void> HomeScreenState::openSheet(const SheetPtr &sheet)
     const AthletePtr athlete = m_services.library.athlete(sheet->athleteKey());
     editor->setAthleteSheets(athlete ? athlete->sheets : std::vector<SheetPtr> { sheet });
     editor->setCompareWithPrevious(m_app.radarComparison());
+    editor->setSectionIndex(sectionIndex);
     connect(editor, &SheetEditorState::compareWithPreviousChosen, this,
         [this](bool on) { m_app.changeRadarComparison(on); });
     connect(editor, &SheetEditorState::messageRequested, &m_router, &Router::messageRequested);
@@ -285,6 +291,29 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
             return showPicker(sheets);
         })
         .unwrap();
+}
+
+void HomeScreenState::openNoteAt(int row)
+{
+    if (row < 0 || row >= m_notes.count())
+        return;
+    const NoteSearchModel::Row &note = m_notes.row(row);
+    const SheetPtr sheet = note.sheet;
+    const int sectionIndex = note.section - 1;
+    if (!sheet->isSummary()) {
+        openSheet(sheet, sectionIndex);
+        return;
+    }
+    // Opened once it is read whole, as a card's sheets are.
+    Async::on(this, m_wholeLoad).then([this, sheet, sectionIndex](QFuture<void> loaded) {
+        try {
+            loaded.waitForFinished();
+        } catch (const std::exception &) {
+            return;
+        }
+        if (!loaded.isCanceled() && !sheet->isSummary() && m_services.library.holds(sheet))
+            openSheet(sheet, sectionIndex);
+    });
 }
 
 QFuture<void> HomeScreenState::showPicker(const std::vector<SheetPtr> &sheets)
@@ -385,4 +414,19 @@ void HomeScreenState::deleteAthleteAt(int row)
 void HomeScreenState::setDarkMode(bool dark)
 {
     m_app.changeTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+}
+
+void HomeScreenState::openSquad()
+{
+    // A second click while the page slides in opens no second page.
+    if (!m_squad || m_squad->isOpen())
+        return;
+    m_squad->opened();
+    emit m_router.squadRequested(m_squad);
+    // A moment after the start the sheets are summaries, without their ratings: the page is
+    // read again once they are whole.
+    Async::on(this, m_wholeLoad).then([this](QFuture<void>) {
+        if (m_squad->isOpen())
+            m_squad->refresh();
+    });
 }

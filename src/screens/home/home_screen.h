@@ -6,6 +6,7 @@
 #include "screens/editor/sheet_editor_state.h"
 #include "screens/home/athlete_sheet_picker.h"
 #include "screens/home/home_athlete_grid.h"
+#include "screens/home/note_search.h"
 #include "screens/home/technician_dialog.h"
 #include "screens/page_requests.h"
 #include "screens/progress/athlete_progress_page_state.h"
@@ -25,6 +26,7 @@ class FileDialogs;
 class Router;
 class SheetLibrary;
 class SheetPhotos;
+class SquadPageState;
 
 // What the home screen works with; production passes the native services, tests fakes.
 struct HomeServices
@@ -56,6 +58,8 @@ class HomeScreenState : public QObject
     // Why the list could not be read at start, shown in its place; empty once it is read.
     Q_PROPERTY(QString startFailure READ startFailure NOTIFY loadingChanged)
     Q_PROPERTY(HomeAthleteGridModel *athletes READ athletes CONSTANT)
+    // "Nelle note", under the grid.
+    Q_PROPERTY(NoteSearchModel *notes READ notes CONSTANT)
     Q_PROPERTY(UnsavedEdits *unsavedEdits READ unsavedEdits CONSTANT)
 
 public:
@@ -65,6 +69,7 @@ public:
     bool loading() const { return m_loading; }
     const QString &startFailure() const { return m_startFailure; }
     HomeAthleteGridModel *athletes() { return &m_grid; }
+    NoteSearchModel *notes() { return &m_notes; }
     UnsavedEdits *unsavedEdits() const { return &m_services.unsavedEdits; }
     const std::vector<SheetPtr> &sheets() const;
     const std::optional<Technician> &technician() const { return m_technician; }
@@ -77,7 +82,8 @@ public:
     void failStart(const QString &failure);
     QFuture<void> newSheet();
     QFuture<void> newSheetFor(const SheetPtr &representative);
-    QFuture<void> openSheet(const SheetPtr &sheet);
+    // The editor of `sheet`, at the section of that index (from 0).
+    QFuture<void> openSheet(const SheetPtr &sheet, int sectionIndex = 0);
     QFuture<void> openAthlete(const AthleteGroup &group);
     // The progress page of the athlete of `sheets`; completes when the page has closed.
     QFuture<void> openProgress(const std::vector<SheetPtr> &sheets);
@@ -85,12 +91,18 @@ public:
     // Offers to bring back the edits that an earlier run could not store, when it left any.
     QFuture<void> offerRecovery();
     static QString isoDate(const LocalDateTime &date);
+    // The squad page, which must outlive this, opened by openSquad().
+    void squadWith(SquadPageState &squad) { m_squad = &squad; }
 
     // Entry points for QML.
     Q_INVOKABLE void addSheet() { newSheet(); }
     Q_INVOKABLE void openAthleteAt(int row);
     Q_INVOKABLE void deleteAthleteAt(int row);
+    // The sheet of a row of "Nelle note", at the section its words were found in.
+    Q_INVOKABLE void openNoteAt(int row);
     Q_INVOKABLE void setDarkMode(bool dark);
+    // "Squadra", above the home screen; athletes opened from it open above it.
+    Q_INVOKABLE void openSquad();
 
 signals:
     void loadingChanged();
@@ -115,5 +127,7 @@ private:
     QString m_startFailure;
     std::optional<Technician> m_technician;
     HomeAthleteGridModel m_grid;
+    NoteSearchModel m_notes;
     bool m_saveFailureShown = false;
+    SquadPageState *m_squad = nullptr;
 };
