@@ -515,6 +515,19 @@ int main(int argc, char **argv)
         });
         app.window()->resize(1280, 800);
         app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 8; });
+        // The search through the notes: alone, when no name matches, and under the grid.
+        HomeScreenState &home = *app.composition().home;
+        const auto search = [&](const QString &text) {
+            home.athletes()->setQuery(text);
+            home.notes()->setQuery(text);
+            app.waitFor([&] { return home.notes()->count() > 0 || text.isEmpty(); });
+            QTest::qWait(400);
+        };
+        search(QStringLiteral("continuita"));
+        tour.shoot(app, QStringLiteral("21-notes-search"));
+        search(QStringLiteral("Ross"));
+        tour.shoot(app, QStringLiteral("21-notes-search-with-grid"));
+        search(QString());
         app.click(app.find(QStringLiteral("squad-button")));
         app.waitFor([&] { return app.findAll(QStringLiteral("squad-athlete-row")).size() == 8; });
         SquadPageState &squad = *app.composition().squadPage;

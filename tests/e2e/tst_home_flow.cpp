@@ -62,6 +62,7 @@ private slots:
     void firstStartToDeletion();
     void legacyDatabaseShowsItsAthletesInSurnameOrder();
     void searchFiltersTheGrid();
+    void notesAreSearchedAndASheetOpensAtItsSection();
     void sheetPickerColumnsFollowTheWindowWidth();
     void storedBrandingAndThemeApplyOnceLoaded();
     void themeToggleAndOrganizationDialog();
@@ -191,6 +192,51 @@ void HomeFlow::searchFiltersTheGrid()
     app.composition().home->athletes()->setQuery(QStringLiteral("mario rossi"));
     QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessun atleta trovato")); }));
     QVERIFY(app.findAll(QStringLiteral("athlete-card")).isEmpty());
+}
+
+void HomeFlow::notesAreSearchedAndASheetOpensAtItsSection()
+{
+    // An older file, indexed on the worker once the grid is read, with a mental-area field of one
+    // athlete that mentions a shoulder.
+    E2eApp app([](const QString &path) {
+        legacyDatabaseWithTechnician(path);
+        execute(path,
+            QStringLiteral("INSERT INTO athlete_fields (athlete_id, field_key, value) SELECT athlete_id, "
+                           "'mentalReset', 'Respiro lungo, spalla bassa e sguardo al centro' FROM athlete_fields "
+                           "WHERE field_key = 'cognome' AND value = 'Bianchi'"));
+    });
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("athlete-card")).size() == 2; }));
+    QVERIFY(!app.find(QStringLiteral("notes-section")));
+
+    // Two letters search names alone; the third looks through the notes too.
+    QQuickItem *search = app.find(QStringLiteral("search-field"));
+    app.type(search, QStringLiteral("sp"));
+    QVERIFY(!app.find(QStringLiteral("notes-section")));
+    app.type(search, QStringLiteral("A"));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("note-hit")).size() == 1; }));
+    QVERIFY(app.showsText(QStringLiteral("Nessun atleta trovato")));
+    QVERIFY(app.showsText(QStringLiteral("Nelle note")));
+    QQuickItem *hit = app.find(QStringLiteral("note-hit"));
+    QVERIFY(app.visibleTexts(hit).join(QLatin1Char(' ')).contains(QStringLiteral("Bianchi Anna")));
+    QVERIFY(app.visibleTexts(hit).join(QLatin1Char(' ')).contains(QStringLiteral("Mentale")));
+    QCOMPARE(app.find(QStringLiteral("note-context"))->property("text").toString(),
+        QStringLiteral("Respiro lungo, <b>spalla</b> bassa e sguardo al centro"));
+
+    // Nothing found says so; a word's start finds it again, accents aside.
+    app.type(search, QStringLiteral("zzz"));
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("Nessuna scheda contiene queste parole")); }));
+    for (int i = 0; i < 6; ++i)
+        app.key(Qt::Key_Backspace);
+    app.type(search, QStringLiteral("sguardò"));
+    QVERIFY(app.waitFor([&] { return app.findAll(QStringLiteral("note-hit")).size() == 1; }));
+
+    app.click(app.find(QStringLiteral("note-hit")));
+    QVERIFY(app.waitFor([&] { return app.find(QStringLiteral("athlete-form-page")); }));
+    auto *editor = qvariant_cast<SheetEditorState *>(app.find(QStringLiteral("athlete-form-page"))->property("editor"));
+    QVERIFY(editor);
+    QCOMPARE(editor->sectionIndex(), 3);
+    QCOMPARE(editor->text(QStringLiteral("cognome")), QStringLiteral("Bianchi"));
+    QVERIFY(app.waitFor([&] { return app.showsText(QStringLiteral("4. ANALISI MENTALE")); }));
 }
 
 void HomeFlow::sheetPickerColumnsFollowTheWindowWidth()
