@@ -53,15 +53,15 @@ void createSearchIndex(Sqlite::Connection &connection)
     for (const auto &[name, event] : marks) {
         connection.exec(sql({ "CREATE TRIGGER IF NOT EXISTS sheet_search_mark_", name, " AFTER ", event, " ON ",
             Sheets::table, " BEGIN INSERT INTO ", Search::pendingTable, " (", Search::pendingSheetId,
-            ") SELECT new.", Sheets::id, " WHERE NOT EXISTS (SELECT 1 FROM ", Search::pendingTable, " WHERE ",
-            Search::pendingSheetId, " = new.", Sheets::id, "); END" }));
+            ") SELECT new.", Sheets::id, " WHERE new.", Sheets::id, " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM ",
+            Search::pendingTable, " WHERE ", Search::pendingSheetId, " = new.", Sheets::id, "); END" }));
     }
     // A deleted sheet's words go with it, in the same transaction.
     connection.exec(sql({ "CREATE TRIGGER IF NOT EXISTS sheet_search_forget AFTER DELETE ON ", Sheets::table,
         " BEGIN DELETE FROM ", Search::table, " WHERE rowid = old.rowid; DELETE FROM ", Search::pendingTable,
         " WHERE ", Search::pendingSheetId, " = old.", Sheets::id, "; END" }));
     connection.exec(sql({ "INSERT OR IGNORE INTO ", Search::pendingTable, " (", Search::pendingSheetId,
-        ") SELECT ", Sheets::id, " FROM ", Sheets::table }));
+        ") SELECT ", Sheets::id, " FROM ", Sheets::table, " WHERE ", Sheets::id, " IS NOT NULL" }));
 }
 
 void createSchema(Sqlite::Connection &connection)

@@ -170,7 +170,8 @@ int markStale(Sqlite::Connection &connection)
         Schema::createSearchIndex(connection);
     } else {
         connection.exec(sql({ "INSERT OR IGNORE INTO ", Search::pendingTable, " (", Search::pendingSheetId,
-            ") SELECT s.", Sheets::id, " FROM ", Sheets::table, " s WHERE NOT EXISTS (SELECT 1 FROM ",
+            ") SELECT s.", Sheets::id, " FROM ", Sheets::table, " s WHERE s.", Sheets::id,
+            " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM ",
             Search::table, " f WHERE f.rowid = s.rowid AND f.", Search::sheetId, " = s.", Sheets::id, ")" }));
         connection.exec(sql({ "DELETE FROM ", Search::table, " WHERE rowid NOT IN (SELECT rowid FROM ",
             Sheets::table, ")" }));
