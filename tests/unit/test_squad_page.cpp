@@ -351,6 +351,15 @@ TEST_F(SquadPageTest, TheOpenPageFollowsTheLibraryAndOpensAnAthlete)
     library.changed(added);
     ASSERT_TRUE(waitUntil([&] { return column(page->athletes(), "daysSince").contains(QStringLiteral("1 giorno")); }));
 
+    // Covered by the athlete's pages: their edits are read once it shows again.
+    page->setCovered(true);
+    added->setField(QStringLiteral("dataScheda"), QStringLiteral("2025-03-01"), clock);
+    library.changed(added);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(column(page->athletes(), "daysSince").contains(QStringLiteral("1 giorno")));
+    page->setCovered(false);
+    ASSERT_TRUE(waitUntil([&] { return column(page->athletes(), "daysSince").contains(QStringLiteral("4 giorni")); }));
+
     page->closed();
     library.remove(added);
     QCoreApplication::processEvents();

@@ -14,6 +14,8 @@ Page {
     objectName: "squad-page"
     background: Rectangle { color: Theme.windowBackground }
     StackView.onRemoved: page.squad.closed()
+    StackView.onStatusChanged: page.squad.setCovered(page.StackView.status === StackView.Inactive
+        || page.StackView.status === StackView.Deactivating)
 
     header: PageHeader {
         title: "Squadra"

@@ -148,8 +148,19 @@ void SquadPageState::closed()
     m_open = false;
 }
 
+void SquadPageState::setCovered(bool covered)
+{
+    m_covered = covered;
+    if (!covered && m_stale && m_open)
+        scheduleRefresh();
+}
+
 void SquadPageState::scheduleRefresh()
 {
+    if (m_open && m_covered) {
+        m_stale = true;
+        return;
+    }
     if (!m_open || m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -162,6 +173,7 @@ void SquadPageState::scheduleRefresh()
 
 void SquadPageState::refresh()
 {
+    m_stale = false;
     const QDate today = LocalDateTime::fromEpochMicros(m_clock.nowEpochMicros()).date();
     m_rows = SquadOverview::rows(m_library.sheets(), today);
     m_standings = SquadOverview::itemStandings(m_rows);

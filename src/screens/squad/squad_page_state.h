@@ -87,6 +87,10 @@ public:
     void opened();
     Q_INVOKABLE void closed();
     bool isOpen() const { return m_open; }
+    // Another page (an athlete's sheets, their editor) lies above this one: the changes made
+    // there are read once the page shows again, not at every autosave, whose cost would
+    // otherwise grow with the whole squad.
+    Q_INVOKABLE void setCovered(bool covered);
 
     // Sorts by `column`, ascending; the column already sorted by turns around.
     Q_INVOKABLE void sortAthletesBy(int column);
@@ -137,4 +141,7 @@ private:
     QFuture<void> m_filterLoaded;
     bool m_open = false;
     bool m_refreshQueued = false;
+    bool m_covered = false;
+    // A change came while covered.
+    bool m_stale = false;
 };
