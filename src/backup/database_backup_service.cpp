@@ -52,19 +52,25 @@ QFuture<bool> DatabaseBackupService::exportDatabase()
     promise->setProgressValue(0);
     const auto report = [promise](double done) { promise->setProgressValue(int(done * progressMaximum)); };
     FileDialogs *dialogs = &m_fileDialogs;
-    m_database
-        .run([nonce = m_codec.drawNonce(), report](Sqlite::Connection &connection) {
-            return BackupWriter::file(connection, nonce, [&report](double done) { report(done); });
+    const QFuture<QByteArray> written
+        = m_database.run([nonce = m_codec.drawNonce(), report](Sqlite::Connection &connection) {
+              return BackupWriter::file(connection, nonce, [&report](double done) { report(done); });
+          });
+    // The dialog must open on the user-interface thread, so the rest is continued there rather
+    // than wherever the work finished: relayed to this thread before the continuation is
+    // chained, which chained straight onto the worker's future would race the worker finishing
+    // it. From here on the export waits on the user: its progress is over.
+    Async::on(QCoreApplication::instance(), written)
+        .then([dialogs, promise](QFuture<QByteArray> file) {
+            if (file.isCanceled()) {
+                // A failure rethrows here; a relay cancelled on the way out has none.
+                file.waitForFinished();
+                throw std::runtime_error("esportazione interrotta");
+            }
+            promise->setProgressRange(0, 0);
+            return dialogs->saveFile(QStringLiteral("Esporta database"), QStringLiteral("velmora_backup.zov"),
+                zovFilter, file.result());
         })
-        // The dialog must open on the user-interface thread, so the rest is continued there
-        // rather than wherever the work finished. From here on the export waits on the user:
-        // its progress is over.
-        .then(QCoreApplication::instance(),
-            [dialogs, promise](const QByteArray &file) {
-                promise->setProgressRange(0, 0);
-                return dialogs->saveFile(QStringLiteral("Esporta database"),
-                    QStringLiteral("velmora_backup.zov"), zovFilter, file);
-            })
         .unwrap()
         .then([promise](QFuture<bool> saved) {
             try {

@@ -3,10 +3,12 @@
 #include "database/app_database.h"
 #include "models/local_date_time.h"
 #include "platform/action_promise.h"
+#include "platform/async.h"
 #include "platform/thread_handover.h"
 #include "repositories/sheet_repository.h"
 #include "services/sheet_table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -363,11 +365,14 @@ QFuture<bool> SpreadsheetExportService::exportSheets()
             promise->setProgressValue(0);
             const Format format = formatFor(*target);
             const double readShare = sharesOf(format).read;
-            database
-                ->run([report, readShare](Sqlite::Connection &connection) {
-                    return SheetRepository::findAll(connection, SheetRepository::Photos::Skip,
-                        [&report, readShare](double done) { report(readShare * done); });
-                })
+            const QFuture<std::vector<SheetPtr>> reading
+                = database->run([report, readShare](Sqlite::Connection &connection) {
+                      return SheetRepository::findAll(connection, SheetRepository::Photos::Skip,
+                          [&report, readShare](double done) { report(readShare * done); });
+                  });
+            // Relayed to this thread before the continuation is chained: chained straight onto
+            // the worker's future, it raced the worker finishing it.
+            Async::on(QCoreApplication::instance(), reading)
                 .then([settle, report, format, readShare, path = target->path](
                           QFuture<std::vector<SheetPtr>> read) {
                     // Written on the thread pool, off the database's thread too, which other
