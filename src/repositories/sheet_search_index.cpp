@@ -111,6 +111,11 @@ qint64 count(Sqlite::Connection &connection, const std::string &query)
     return statement.int64(0);
 }
 
+int pendingCount(Sqlite::Connection &connection)
+{
+    return int(count(connection, sql({ "SELECT count(*) FROM ", Search::pendingTable })));
+}
+
 } // namespace
 
 std::array<QString, sectionCount> sectionTexts(const AthleteSheet &sheet)
@@ -176,19 +181,19 @@ int markStale(Sqlite::Connection &connection)
         connection.exec(sql({ "DELETE FROM ", Search::table, " WHERE rowid NOT IN (SELECT rowid FROM ",
             Sheets::table, ")" }));
     }
-    const int marked = int(count(connection, sql({ "SELECT count(*) FROM ", Search::pendingTable })));
+    const int marked = pendingCount(connection);
     transaction.commit();
     return marked;
 }
 
-int writePending(Sqlite::Connection &connection, int count)
+int writePending(Sqlite::Connection &connection, int batch)
 {
     Sqlite::Transaction transaction(connection, Sqlite::Transaction::Mode::Immediate);
     QStringList ids;
     {
         Sqlite::Statement select = connection.prepare(
             sql({ "SELECT ", Search::pendingSheetId, " FROM ", Search::pendingTable, " LIMIT ?" }));
-        select.bind(1, count);
+        select.bind(1, batch);
         while (select.step())
             ids.append(select.text(0));
     }
@@ -197,7 +202,7 @@ int writePending(Sqlite::Connection &connection, int count)
     // The marks of sheets gone meanwhile.
     for (const QString &id : std::as_const(ids))
         clearMark(connection, id);
-    const int remaining = int(SheetSearchIndex::count(connection, sql({ "SELECT count(*) FROM ", Search::pendingTable })));
+    const int remaining = pendingCount(connection);
     transaction.commit();
     return remaining;
 }

@@ -33,8 +33,8 @@ void write(Sqlite::Connection &connection, const AthleteSheet &sheet);
 // rows left without a sheet; recreates the index when its tables are gone. Returns the number
 // of sheets now marked.
 int markStale(Sqlite::Connection &connection);
-// Writes the rows of up to `count` marked sheets in one transaction; returns how many remain.
-int writePending(Sqlite::Connection &connection, int count);
+// Writes the rows of up to `batch` marked sheets in one transaction; returns how many remain.
+int writePending(Sqlite::Connection &connection, int batch);
 
 // The search's words as an FTS5 query: each run of letters and digits as a quoted prefix, all
 // of them required. Empty when the text has no word.

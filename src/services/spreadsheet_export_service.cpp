@@ -307,6 +307,25 @@ void replaceWithWorkbook(const QString &path, const std::function<void(const QSt
     QFile::setPermissions(path, permissions);
 }
 
+// The file the coach chose to write. None when the dialog was dismissed or failed: the export
+// is then settled here, with false or with the failure.
+template<typename Settle>
+std::optional<SaveTarget> chosenTarget(QFuture<std::optional<SaveTarget>> &chosen, const Settle &settle)
+{
+    try {
+        if (chosen.isCanceled()) {
+            chosen.waitForFinished();
+            throw std::runtime_error("esportazione interrotta");
+        }
+        if (std::optional<SaveTarget> target = chosen.result())
+            return target;
+        settle(false, nullptr);
+    } catch (...) {
+        settle(std::nullopt, std::current_exception());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SpreadsheetExportService::SpreadsheetExportService(AppDatabase &database, FileDialogs &fileDialogs)
@@ -345,21 +364,9 @@ QFuture<bool> SpreadsheetExportService::exportSheets()
         .chooseSaveTarget(
             QStringLiteral("Esporta foglio di calcolo"), QStringLiteral("velmora_schede.xlsx"), filters())
         .then([promise, settle, report, database](QFuture<std::optional<SaveTarget>> chosen) {
-            std::optional<SaveTarget> target;
-            try {
-                if (chosen.isCanceled()) {
-                    chosen.waitForFinished();
-                    throw std::runtime_error("esportazione interrotta");
-                }
-                target = chosen.result();
-            } catch (...) {
-                settle(std::nullopt, std::current_exception());
+            const std::optional<SaveTarget> target = chosenTarget(chosen, settle);
+            if (!target)
                 return;
-            }
-            if (!target) {
-                settle(false, nullptr);
-                return;
-            }
             // Until now the export waited on the user; from here on it works, and says how far.
             promise->setProgressRange(0, progressMaximum);
             promise->setProgressValue(0);
@@ -512,21 +519,9 @@ QFuture<bool> SpreadsheetExportService::exportTable(
     const auto settle = action.settler();
     m_fileDialogs.chooseSaveTarget(dialogTitle, proposedName, filters())
         .then([settle, table = std::move(table)](QFuture<std::optional<SaveTarget>> chosen) {
-            std::optional<SaveTarget> target;
-            try {
-                if (chosen.isCanceled()) {
-                    chosen.waitForFinished();
-                    throw std::runtime_error("esportazione interrotta");
-                }
-                target = chosen.result();
-            } catch (...) {
-                settle(std::nullopt, std::current_exception());
+            const std::optional<SaveTarget> target = chosenTarget(chosen, settle);
+            if (!target)
                 return;
-            }
-            if (!target) {
-                settle(false, nullptr);
-                return;
-            }
             HandOver::startOnPool([settle, table, format = formatFor(*target), path = target->path] {
                 try {
                     write(table, format, path);

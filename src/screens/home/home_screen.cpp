@@ -274,13 +274,18 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
     if (group.sheets.empty())
         return QtFuture::makeReadyFuture();
     const std::vector<SheetPtr> sheets = group.sheets;
+    return onceWhole(sheets, [this, sheets] { return showPicker(sheets); });
+}
+
+QFuture<void> HomeScreenState::onceWhole(const std::vector<SheetPtr> &sheets, std::function<QFuture<void>()> open)
+{
     const auto summary = [](const SheetPtr &sheet) { return sheet->isSummary(); };
     if (std::none_of(sheets.begin(), sheets.end(), summary))
-        return showPicker(sheets);
-    // A moment after the start the sheets are not read whole yet: the picker opens once they
+        return open();
+    // A moment after the start the sheets are not read whole yet: the page opens once they
     // are. A read that failed has said so already, where the grid was.
     return Async::on(this, m_wholeLoad)
-        .then([this, sheets, summary](QFuture<void> loaded) -> QFuture<void> {
+        .then([sheets, summary, open = std::move(open)](QFuture<void> loaded) -> QFuture<void> {
             try {
                 loaded.waitForFinished();
             } catch (const std::exception &) {
@@ -288,7 +293,7 @@ QFuture<void> HomeScreenState::openAthlete(const AthleteGroup &group)
             }
             if (loaded.isCanceled() || std::any_of(sheets.begin(), sheets.end(), summary))
                 return QtFuture::makeReadyFuture();
-            return showPicker(sheets);
+            return open();
         })
         .unwrap();
 }
@@ -300,19 +305,11 @@ void HomeScreenState::openNoteAt(int row)
     const NoteSearchModel::Row &note = m_notes.row(row);
     const SheetPtr sheet = note.sheet;
     const int sectionIndex = note.section - 1;
-    if (!sheet->isSummary()) {
-        openSheet(sheet, sectionIndex);
-        return;
-    }
-    // Opened once it is read whole, as a card's sheets are.
-    Async::on(this, m_wholeLoad).then([this, sheet, sectionIndex](QFuture<void> loaded) {
-        try {
-            loaded.waitForFinished();
-        } catch (const std::exception &) {
-            return;
-        }
-        if (!loaded.isCanceled() && !sheet->isSummary() && m_services.library.holds(sheet))
-            openSheet(sheet, sectionIndex);
+    onceWhole({ sheet }, [this, sheet, sectionIndex] {
+        // Deleted while it was being read.
+        if (!m_services.library.holds(sheet))
+            return QtFuture::makeReadyFuture();
+        return openSheet(sheet, sectionIndex);
     });
 }
 

@@ -16,6 +16,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -110,6 +111,9 @@ signals:
 private:
     QFuture<void> appendSaveAndOpen(const SheetPtr &sheet);
     QFuture<void> showPicker(const std::vector<SheetPtr> &sheets);
+    // Runs `open` once `sheets` are read whole (at once when they are); nothing when their read
+    // fails or stops.
+    QFuture<void> onceWhole(const std::vector<SheetPtr> &sheets, std::function<QFuture<void>()> open);
     // Gives the library's summaries the rest of their rows, read whole.
     void completeSummaries(std::vector<SheetPtr> wholeSheets);
     QFuture<void> restoreRecovered(const std::vector<AthleteSheet> &sheets);
